@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace zorvik {
+
+// Why a data file could not be used: which file, where in it (0 when the file as a whole
+// failed), and the reason in plain words.
+struct LoadError {
+  std::filesystem::path path;
+  std::size_t line = 0;
+  std::string reason;
+};
+
+// "PATH: REASON" or "PATH:LINE: REASON", for messages to the user.
+std::string Describe(const LoadError& error);
+
+}  // namespace zorvik

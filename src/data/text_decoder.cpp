@@ -1,0 +1,141 @@
+#include "data/text_decoder.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace zorvik {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+TextDecoder::TextDecoder(SourceEncoding encoding) : encoding_(encoding) {
+#ifndef _WIN32
+  const char* from = encoding == SourceEncoding::kUtf8 ? "UTF-8" : "CP932";
+  iconv_t handle = iconv_open("UTF-8", from);
+  if (handle != reinterpret_cast<iconv_t>(-1)) {  // NOLINT: iconv's documented failure value
+    converter_ = handle;
+  }
+#endif
+}
+
+TextDecoder::~TextDecoder() { Close(); }
+
+TextDecoder::TextDecoder(TextDecoder&& other) noexcept
+    : encoding_(other.encoding_),
+      converter_(std::exchange(other.converter_, nullptr)),
+      output_(std::move(other.output_)) {}
+
+TextDecoder& TextDecoder::operator=(TextDecoder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    encoding_ = other.encoding_;
+    converter_ = std::exchange(other.converter_, nullptr);
+    output_ = std::move(other.output_);
+  }
+  return *this;
+}
+
+void TextDecoder::Close() {
+#ifndef _WIN32
+  if (converter_ != nullptr) {
+    iconv_close(static_cast<iconv_t>(converter_));
+    converter_ = nullptr;
+  }
+#endif
+}
+
+std::string_view TextDecoder::ToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) {
+    return bytes;
+  }
+  Convert(bytes);
+  return output_;
+}
+
+#ifdef _WIN32
+
+void TextDecoder::Convert(std::string_view bytes) {
+  output_.clear();
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    output_ = kReplacement;
+    return;
+  }
+  const UINT code_page = encoding_ == SourceEncoding::kUtf8 ? CP_UTF8 : CP_ACP;
+  const int input_length = static_cast<int>(bytes.size());
+  const int wide_length = MultiByteToWideChar(code_page, 0, bytes.data(), input_length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), input_length, wide.data(), wide_length);
+  const int utf8_length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  output_.resize(static_cast<std::size_t>(utf8_length));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, output_.data(), utf8_length, nullptr,
+                      nullptr);
+}
+
+#else
+
+void TextDecoder::Convert(std::string_view bytes) {
+  output_.clear();
+  if (converter_ == nullptr) {
+    for (const char c : bytes) {
+      if (static_cast<unsigned char>(c) < 0x80) {
+        output_ += c;
+      } else {
+        output_ += kReplacement;
+      }
+    }
+    return;
+  }
+  auto* handle = static_cast<iconv_t>(converter_);
+  iconv(handle, nullptr, nullptr, nullptr, nullptr);
+  // Every source byte becomes at most three UTF-8 bytes in the encodings used here.
+  output_.resize(bytes.size() * 3 + 4);
+  char* in = const_cast<char*>(bytes.data());  // NOLINT: iconv's interface is not const-correct
+  std::size_t in_left = bytes.size();
+  char* out = output_.data();
+  std::size_t out_left = output_.size();
+  while (in_left > 0) {
+    if (iconv(handle, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1)) {
+      break;
+    }
+    if (errno == E2BIG) {
+      const std::size_t used = static_cast<std::size_t>(out - output_.data());
+      output_.resize(output_.size() * 2);
+      out = output_.data() + used;
+      out_left = output_.size() - used;
+      continue;
+    }
+    // An invalid or cut-off sequence: replace its first byte and go on after it.
+    if (out_left < kReplacement.size()) {
+      const std::size_t used = static_cast<std::size_t>(out - output_.data());
+      output_.resize(output_.size() + 16);
+      out = output_.data() + used;
+      out_left = output_.size() - used;
+    }
+    std::copy(kReplacement.begin(), kReplacement.end(), out);
+    out += kReplacement.size();
+    out_left -= kReplacement.size();
+    ++in;
+    --in_left;
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+  }
+  output_.resize(static_cast<std::size_t>(out - output_.data()));
+}
+
+#endif
+
+}  // namespace zorvik

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "data/expected.hpp"
+#include "data/load_data.hpp"
+#include "data/load_error.hpp"
+#include "lookup/block_index.hpp"
+#include "lookup/dotted_address.hpp"
+
+namespace zorvik {
+
+// The loaded tables with the search index built over them: everything a lookup needs.
+struct AddressDatabase {
+  LoadedData data;
+  BlockIndex index;
+  // For each CodeId, the country row that CountryNameOf would find, resolved once.
+  std::vector<std::optional<std::size_t>> country_row_of_code;
+
+  [[nodiscard]] std::string_view NameOfCode(CodeId code) const {
+    const auto& row = country_row_of_code[code];
+    return row ? std::string_view(data.countries.rows[*row].Name) : std::string_view{};
+  }
+};
+
+// Loads a data folder and builds the index.
+Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder);
+
+// The answer for one address: the first block that holds it, with its code and name.
+struct LookupAnswer {
+  std::optional<std::size_t> row;  // empty when no block holds the address
+  std::string_view cc;
+  std::string_view name;
+};
+
+LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address);
+
+// Converts the text and looks it up; an error when the text is not an address.
+Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,
+                                                           std::string_view text);
+
+}  // namespace zorvik

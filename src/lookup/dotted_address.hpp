@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/expected.hpp"
+
+namespace zorvik {
+
+// Why a text is not an IPv4 address in dotted form.
+struct AddressTextError {
+  enum class Kind {
+    kFewerThanFourParts,
+    kSignOrAmpersand,  // a part starts with +, - or &
+    kExponentLetter,   // a part's leading digits are followed by E or D
+    kAbove255,
+  };
+  Kind kind = Kind::kFewerThanFourParts;
+  int part = 0;  // 1 to 4; 0 for kFewerThanFourParts
+};
+
+// A short English description, such as "part 2 is above 255".
+std::string Describe(const AddressTextError& error);
+
+// Converts dotted text to an address, most significant octet first in the high bits.
+// The rules are lenient in the old way: parts after the fourth are ignored; spaces, tabs and
+// line feeds inside a part are removed; an empty part or one starting with another character
+// (a letter, say) is 0; a run of leading digits is read in decimal and whatever follows it is
+// ignored. Full-width digits, full stops and the ideographic space count as their ASCII forms.
+Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view text);
+
+std::string FormatDottedAddress(std::uint32_t address);
+
+}  // namespace zorvik

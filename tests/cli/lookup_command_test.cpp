@@ -1,0 +1,178 @@
+#include "cli/lookup_command.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "test_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::DataFiles;
+using testing::TestFolder;
+using testing::WriteDataFolder;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File FileHolding(std::string_view bytes) {
+  File file(std::tmpfile());
+  std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+  std::rewind(file.get());
+  return file;
+}
+
+std::string Contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+void WriteFixture(const TestFolder& folder) {
+  DataFiles files;
+  files.countries = "\x93\xfa\x96\x7b\tJP\r\nUnited States\tUS\r\n";
+  files.apnic = "apnic|JP|ipv4|125.58.192.0|8192|20050101|allocated\n";
+  files.arin = "arin|US|ipv4|8.0.0.0|16777216|19921201|allocated\n";
+  WriteDataFolder(folder, files);
+}
+
+class LookupCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFixture(folder_);
+    auto database = OpenAddressDatabase(folder_.path());
+    ASSERT_TRUE(database.has_value());
+    database_.emplace(std::move(database).value());
+  }
+
+  struct Run {
+    int status;
+    std::string out;
+    std::string err;
+  };
+
+  Run Stream(std::string_view input) {
+    const File in = FileHolding(input);
+    const File out(std::tmpfile());
+    const File err(std::tmpfile());
+    const int status = LookUpStream(*database_, in.get(), {out.get(), err.get()});
+    return {status, Contents(out.get()), Contents(err.get())};
+  }
+
+  TestFolder folder_;
+  std::optional<AddressDatabase> database_;
+};
+
+TEST_F(LookupCommand, OneLinePerInputInOrder) {
+  const Run run = Stream("8.8.8.8\r\n125.58.193.3\n10.0.0.1\n1.2.300.4\n 8.8.4.4x");
+  EXPECT_EQ(run.out,
+            "8.8.8.8\tUS\tUnited States\n"
+            "125.58.193.3\tJP\t日本\n"
+            "10.0.0.1\t\t\n"
+            "1.2.300.4\t\t\n"
+            " 8.8.4.4x\tUS\tUnited States\n");
+  EXPECT_EQ(run.err, "zorvik-lookup: line 4: not an address (part 3 is above 255): 1.2.300.4\n");
+  EXPECT_EQ(run.status, kSomeNotAddresses);
+}
+
+TEST_F(LookupCommand, AllAddressesGiveStatusZero) {
+  const Run run = Stream("8.8.8.8\n");
+  EXPECT_EQ(run.status, kAllAddresses);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(LookupCommand, EmptyLinesAreNotAddresses) {
+  const Run run = Stream("\n8.8.8.8\n");
+  EXPECT_EQ(run.out, "\t\t\n8.8.8.8\tUS\tUnited States\n");
+  EXPECT_EQ(run.status, kSomeNotAddresses);
+}
+
+TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
+  const File out(std::tmpfile());
+  const File err(std::tmpfile());
+  const int status =
+      LookUpArguments(*database_, {"125.58.193.3", "x.y", "8.8.8.8"}, {out.get(), err.get()});
+  EXPECT_EQ(Contents(out.get()), "125.58.193.3\tJP\t日本\nx.y\t\t\n8.8.8.8\tUS\tUnited States\n");
+  EXPECT_EQ(Contents(err.get()),
+            "zorvik-lookup: argument 2: not an address (fewer than four parts): x.y\n");
+  EXPECT_EQ(status, kSomeNotAddresses);
+}
+
+// The installed program, as a user runs it.
+struct Program {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Program RunProgram(const TestFolder& scratch, const std::string& arguments,
+                   const std::string& input = "") {
+  const auto in = scratch.Write("stdin.txt", input);
+  const auto out = scratch.path() / "stdout.txt";
+  const auto err = scratch.path() / "stderr.txt";
+  const std::string command = std::string("'") + ZORVIK_LOOKUP_EXE + "' " + arguments + " <'" +
+                              in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(out), read(err)};
+}
+
+TEST(LookupProgram, LooksUpArgumentsAndStandardInput) {
+  const TestFolder data;
+  WriteFixture(data);
+  const TestFolder scratch;
+  const std::string folder = "--data '" + data.path().string() + "'";
+  const Program arguments = RunProgram(scratch, folder + " 8.8.8.8 125.58.193.3 10.0.0.1");
+  EXPECT_EQ(arguments.status, 0);
+  EXPECT_EQ(arguments.out, "8.8.8.8\tUS\tUnited States\n125.58.193.3\tJP\t日本\n10.0.0.1\t\t\n");
+  const Program input = RunProgram(scratch, folder, "8.8.8.8\r\nnot an address\r\n");
+  EXPECT_EQ(input.status, 1);
+  EXPECT_EQ(input.out, "8.8.8.8\tUS\tUnited States\nnot an address\t\t\n");
+  EXPECT_NE(input.err.find("line 2"), std::string::npos);
+}
+
+TEST(LookupProgram, DataFolderThatCannotBeLoadedIsStatusTwo) {
+  const TestFolder data;
+  WriteFixture(data);
+  std::filesystem::remove(data.path() / "delegated-lacnic-latest.vorn");
+  const TestFolder scratch;
+  const Program run = RunProgram(scratch, "--data '" + data.path().string() + "' 8.8.8.8");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("delegated-lacnic-latest.vorn: No such file or directory"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(LookupProgram, UsageErrorsAreStatusTwo) {
+  const TestFolder scratch;
+  EXPECT_EQ(RunProgram(scratch, "--no-such-option").status, 2);
+  const Program version = RunProgram(scratch, "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("zorvik-lookup"), std::string::npos);
+  EXPECT_EQ(RunProgram(scratch, "--help").status, 0);
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -1,0 +1,125 @@
+#include "data/block_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lookup/dotted_address.hpp"
+#include "test_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::TestFolder;
+
+constexpr std::size_t kApnic = 1;
+constexpr std::size_t kArin = 2;
+
+struct Loaded {
+  BlockTable table;
+  FileReport report;
+};
+
+Loaded LoadApnic(std::string_view bytes, std::size_t registry = kApnic) {
+  const TestFolder folder;
+  Loaded loaded;
+  auto report = LoadRegistryFile(folder.Write("registry.vorn", bytes), registry, loaded.table);
+  EXPECT_TRUE(report.has_value());
+  loaded.report = std::move(report).value();
+  return loaded;
+}
+
+TEST(RegistryFile, RecordLineBecomesARow) {
+  const auto loaded = LoadApnic("apnic|JP|ipv4|125.58.0.0|256|20050101|allocated\n");
+  ASSERT_EQ(loaded.table.rows.size(), 1U);
+  const AddressBlock& row = loaded.table.rows[0];
+  EXPECT_EQ(loaded.table.CodeOf(row), "JP");
+  EXPECT_EQ(FormatDottedAddress(row.start), "125.58.0.0");
+  EXPECT_EQ(row.value, 256U);
+  EXPECT_EQ(row.line, 1U);
+  EXPECT_EQ(row.registry, kApnic);
+}
+
+TEST(RegistryFile, OnlyThisRegistrysIpv4RecordsAreKept) {
+  const auto loaded = LoadApnic(
+      "2|apnic|20260213|1|19830613|20260212|+1000\n"
+      "# a comment line\n"
+      "apnic|*|ipv4|*|53993|summary\n"
+      "\n"
+      "apnic|JP|ipv6|2001:200::|35|19990813|allocated\n"
+      "apnic|JP|asn|173|1|20020801|allocated\n"
+      "arin|US|ipv4|8.0.0.0|256|19921201|allocated\n"
+      "APNIC|JP|ipv4|1.0.0.0|256|20110101|allocated\n"
+      "apnic|JP|IPv4|1.0.0.0|256|20110101|allocated\n"
+      "apnic\n"
+      "apnic|*\n"
+      "apnic||ipv4|1.0.1.0|256|20110101|allocated\n"   // empty code: kept
+      "apnic|AU|ipv4|1.1.1.0|256|20110811|whatever\n"  // status is not read
+      "apnic|CN|ipv4|1.0.2.0|512\n");                  // five fields are enough
+  ASSERT_EQ(loaded.table.rows.size(), 3U);
+  EXPECT_EQ(loaded.table.CodeOf(loaded.table.rows[0]), "");
+  EXPECT_EQ(loaded.table.CodeOf(loaded.table.rows[1]), "AU");
+  EXPECT_EQ(loaded.table.rows[2].line, 14U);
+  EXPECT_EQ(loaded.report.lines, 14U);
+  EXPECT_EQ(loaded.report.rows, 3U);
+  EXPECT_EQ(loaded.report.skipped_count, 0U);
+}
+
+TEST(RegistryFile, ApnicLineInTheArinFileIsDropped) {
+  EXPECT_TRUE(
+      LoadApnic("apnic|JP|ipv4|1.0.0.0|256|20110101|allocated\n", kArin).table.rows.empty());
+}
+
+TEST(RegistryFile, AcceptedLinesThatCannotBeBlocksAreSkippedWithTheirReason) {
+  const struct {
+    std::string_view line;
+    std::string_view reason;
+  } cases[] = {
+      {"apnic|JP|ipv4|1.0.0.0", "fewer than five fields"},
+      {"apnic|JP|ipv4|1.0.0.0|", "value is not decimal digits"},
+      {"apnic|JP|ipv4|1.0.0.0|+256", "value is not decimal digits"},
+      {"apnic|JP|ipv4|1.0.0.0| 256", "value is not decimal digits"},
+      {"apnic|JP|ipv4|1.0.0.0|2.5", "value is not decimal digits"},
+      {"apnic|JP|ipv4|1.0.0.0|1,024", "value is not decimal digits"},
+      {"apnic|JP|ipv4|1.0.0.0|0", "value is 0"},
+      {"apnic|JP|ipv4|1.0.0.0|2147483648", "value is above 2147483647"},
+      {"apnic|JP|ipv4|1.0.0.0|99999999999999999999999", "value is above 2147483647"},
+      {"apnic|JP|ipv4|1.0.0|256", "start is not an address: fewer than four parts"},
+      {"apnic|JP|ipv4|1.0.0.256|256", "start is not an address: part 4 is above 255"},
+      {"apnic|JP|ipv4|1.-1.0.0|256", "start is not an address: part 2 starts with +, - or &"},
+      {"apnic|JP|ipv4|255.255.255.0|257", "block runs past 255.255.255.255"},
+  };
+  std::string file;
+  for (const auto& c : cases) {
+    file += std::string(c.line) + "\r\n";
+  }
+  const auto loaded = LoadApnic(file);
+  EXPECT_TRUE(loaded.table.rows.empty());
+  ASSERT_EQ(loaded.report.skipped.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(loaded.report.skipped[i].line, i + 1) << cases[i].line;
+    EXPECT_EQ(loaded.report.skipped[i].reason, cases[i].reason) << cases[i].line;
+  }
+}
+
+TEST(RegistryFile, BlocksUpToTheEdgesOfTheAddressSpaceAreKept) {
+  const auto loaded = LoadApnic(
+      "apnic|ZZ|ipv4|0.0.0.0|2147483647\n"
+      "apnic|ZZ|ipv4|255.255.255.0|256\n"
+      "apnic|ZZ|ipv4|255.255.255.255|1\n");
+  EXPECT_EQ(loaded.table.rows.size(), 3U);
+  EXPECT_EQ(loaded.report.skipped_count, 0U);
+}
+
+TEST(RegistryFile, ReportKeepsTheFirstSkipsAndCountsThemAll) {
+  std::string file;
+  for (int i = 0; i < 1000; ++i) {
+    file += "apnic|JP|ipv4|1.0.0.0|0\n";
+  }
+  const auto loaded = LoadApnic(file);
+  EXPECT_EQ(loaded.report.skipped_count, 1000U);
+  EXPECT_EQ(loaded.report.skipped.size(), FileReport::kKeptSkips);
+}
+
+}  // namespace
+}  // namespace zorvik
