@@ -1,6 +1,7 @@
 #include "data/block_table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "data/data_file_reader.hpp"
@@ -16,12 +17,14 @@ constexpr std::uint32_t kLargestValue = 2147483647;
 
 // Field 5: decimal digits alone, 1 to 2^31 - 1.
 Expected<std::uint32_t, std::string> ParseValue(std::string_view text) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty()) {
     return std::string("value is not decimal digits");
   }
   std::uint64_t value = 0;
   for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::string("value is not decimal digits");
+    }
     value =
         std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), kAddressSpace);
   }
@@ -34,16 +37,14 @@ Expected<std::uint32_t, std::string> ParseValue(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The block a line describes, or why it cannot be one.
-Expected<AddressBlock, std::string> ParseBlock(const Fields& fields) {
-  if (fields.count < 5) {
-    return std::string("fewer than five fields");
-  }
-  const auto start = ParseDottedAddress(fields[4]);
+// The block that fields 4 and 5 describe, or why they cannot be one.
+Expected<AddressBlock, std::string> ParseBlock(std::string_view start_text,
+                                               std::string_view value_text) {
+  const auto start = ParseDottedAddress(start_text);
   if (!start) {
     return "start is not an address: " + Describe(start.error());
   }
-  const auto value = ParseValue(fields[5]);
+  const auto value = ParseValue(value_text);
   if (!value) {
     return value.error();
   }
@@ -55,6 +56,60 @@ Expected<AddressBlock, std::string> ParseBlock(const Fields& fields) {
   block.value = *value;
   return block;
 }
+
+// The fields of a line that is one of this registry's IPv4 records, or nothing for any other
+// line (version, summary and comment lines, other record types, other registries' lines).
+struct RecordFields {
+  std::string_view cc;
+  std::string_view start;
+  std::string_view value;
+  bool complete = false;  // at least five fields
+};
+
+std::optional<RecordFields> AcceptedRecord(std::string_view line, std::string_view word) {
+  FieldCursor fields(line, '|');
+  if (!fields.has_next() || fields.Next() != word || !fields.has_next()) {
+    return std::nullopt;
+  }
+  RecordFields record;
+  record.cc = fields.Next();
+  if (!fields.has_next() || record.cc == "*" || fields.Next() != "ipv4") {
+    return std::nullopt;
+  }
+  if (fields.has_next()) {
+    record.start = fields.Next();
+    if (fields.has_next()) {
+      record.value = fields.Next();
+      record.complete = true;
+    }
+  }
+  return record;
+}
+
+// Remembers the ids of two-letter upper-case codes, nearly all codes in practice, so that most
+// rows need no hashing.
+class CodeCache {
+ public:
+  explicit CodeCache(BlockTable& table) : table_(table) { ids_.fill(kUnknown); }
+
+  CodeId IdOf(std::string_view code) {
+    if (code.size() != 2 || !IsUpper(code[0]) || !IsUpper(code[1])) {
+      return table_.IdOfCode(code);
+    }
+    CodeId& id = ids_[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))];
+    if (id == kUnknown) {
+      id = table_.IdOfCode(code);
+    }
+    return id;
+  }
+
+ private:
+  static bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+  static constexpr CodeId kUnknown = UINT32_MAX;
+
+  BlockTable& table_;
+  std::array<CodeId, 26 * 26> ids_{};
+};
 
 }  // namespace
 
@@ -77,19 +132,23 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
   FileReport report;
   report.path = path;
   const std::size_t rows_before = table.rows.size();
+  CodeCache codes(table);
   std::string_view line;
   while (reader->Next(line)) {
-    const Fields fields = SplitFields(line, '|');
-    if (fields.count == 0 || fields[1] != word || fields.count < 3 || fields[2] == "*" ||
-        fields[3] != "ipv4") {
+    const auto record = AcceptedRecord(line, word);
+    if (!record) {
       continue;
     }
-    auto block = ParseBlock(fields);
+    if (!record->complete) {
+      report.Skip(reader->line_number(), "fewer than five fields");
+      continue;
+    }
+    auto block = ParseBlock(record->start, record->value);
     if (!block) {
       report.Skip(reader->line_number(), block.error());
       continue;
     }
-    block->cc = table.IdOfCode(fields[2]);
+    block->cc = codes.IdOf(record->cc);
     block->line = static_cast<std::uint32_t>(reader->line_number());
     block->registry = static_cast<std::uint8_t>(registry);
     table.rows.push_back(*block);

@@ -9,7 +9,7 @@ namespace zorvik {
 // The fields of one data line. Fields are counted from 1; empty fields count, an empty line
 // has none, and a line without a separator has one.
 struct Fields {
-  static constexpr std::size_t kMax = 8;  // no data line needs more; the rest stays unsplit
+  static constexpr std::size_t kMax = 8;  // no data line needs more; further fields are dropped
 
   std::array<std::string_view, kMax> parts{};
   std::size_t count = 0;  // at most kMax
@@ -20,20 +20,39 @@ struct Fields {
   }
 };
 
+// Walks the fields of a line one at a time, so that a reader can stop at the first field that
+// rules the line out.
+class FieldCursor {
+ public:
+  FieldCursor(std::string_view line, char separator)
+      : rest_(line), separator_(separator), more_(!line.empty()) {}
+
+  [[nodiscard]] bool has_next() const { return more_; }
+
+  // The next field; only call while has_next().
+  std::string_view Next() {
+    const std::size_t cut = rest_.find(separator_);
+    if (cut == std::string_view::npos) {
+      more_ = false;
+      return rest_;
+    }
+    const std::string_view field = rest_.substr(0, cut);
+    rest_.remove_prefix(cut + 1);
+    return field;
+  }
+
+ private:
+  std::string_view rest_;
+  char separator_;
+  bool more_;
+};
+
 inline Fields SplitFields(std::string_view line, char separator) {
   Fields fields;
-  if (line.empty()) {
-    return fields;
+  FieldCursor cursor(line, separator);
+  while (cursor.has_next() && fields.count < Fields::kMax) {
+    fields.parts[fields.count++] = cursor.Next();
   }
-  while (fields.count + 1 < Fields::kMax) {
-    const std::size_t cut = line.find(separator);
-    if (cut == std::string_view::npos) {
-      break;
-    }
-    fields.parts[fields.count++] = line.substr(0, cut);
-    line.remove_prefix(cut + 1);
-  }
-  fields.parts[fields.count++] = line;
   return fields;
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "data/ascii.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -14,11 +16,6 @@ namespace zorvik {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-bool IsAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 }  // namespace
 

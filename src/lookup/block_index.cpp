@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <queue>
+#include <utility>
 
 namespace zorvik {
 namespace {
@@ -9,10 +10,64 @@ namespace {
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
 struct Interval {
-  std::uint64_t first;
-  std::uint64_t end;  // one past the last address
+  std::uint32_t first;
+  std::uint32_t last;
   std::uint32_t row;
+
+  [[nodiscard]] std::uint64_t end() const { return std::uint64_t{last} + 1; }
 };
+
+bool StartsBefore(const Interval& a, const Interval& b) { return a.first < b.first; }
+
+// A stable two-pass radix sort on the 32-bit start, for tables in no particular order.
+void RadixSortByStart(std::vector<Interval>& intervals) {
+  std::vector<Interval> sorted(intervals.size());
+  for (const int shift : {0, 16}) {
+    std::vector<std::size_t> offset((std::size_t{1} << 16) + 1, 0);
+    for (const Interval& interval : intervals) {
+      ++offset[((interval.first >> shift) & 0xFFFFU) + 1];
+    }
+    for (std::size_t digit = 1; digit < offset.size(); ++digit) {
+      offset[digit] += offset[digit - 1];
+    }
+    for (const Interval& interval : intervals) {
+      sorted[offset[(interval.first >> shift) & 0xFFFFU]++] = interval;
+    }
+    intervals.swap(sorted);
+  }
+}
+
+// Sorts by start, keeping table order among equal starts. The registries publish their files
+// in address order, so the table is usually a few sorted runs: merging them is cheapest.
+void SortByStart(std::vector<Interval>& intervals) {
+  constexpr std::size_t kMostRunsToMerge = 16;
+  std::vector<std::size_t> run_begin = {0};
+  for (std::size_t i = 1; i < intervals.size() && run_begin.size() <= kMostRunsToMerge; ++i) {
+    if (StartsBefore(intervals[i], intervals[i - 1])) {
+      run_begin.push_back(i);
+    }
+  }
+  if (run_begin.size() > kMostRunsToMerge) {
+    RadixSortByStart(intervals);
+    return;
+  }
+  run_begin.push_back(intervals.size());
+  // Merge neighbouring runs pairwise until one is left; inplace_merge is stable.
+  while (run_begin.size() > 2) {
+    std::vector<std::size_t> merged = {0};
+    for (std::size_t run = 0; run + 2 < run_begin.size(); run += 2) {
+      std::inplace_merge(intervals.begin() + static_cast<std::ptrdiff_t>(run_begin[run]),
+                         intervals.begin() + static_cast<std::ptrdiff_t>(run_begin[run + 1]),
+                         intervals.begin() + static_cast<std::ptrdiff_t>(run_begin[run + 2]),
+                         StartsBefore);
+      merged.push_back(run_begin[run + 2]);
+    }
+    if (merged.back() != intervals.size()) {
+      merged.push_back(intervals.size());
+    }
+    run_begin.swap(merged);
+  }
+}
 
 void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row) {
   if (!index.range_row.empty() && index.range_row.back() == row) {
@@ -41,12 +96,10 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
   std::vector<Interval> intervals;
   intervals.reserve(rows.size());
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    intervals.push_back({rows[row].start, std::uint64_t{rows[row].start} + rows[row].value,
+    intervals.push_back({rows[row].start, rows[row].start + (rows[row].value - 1),
                          static_cast<std::uint32_t>(row)});
   }
-  std::sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) {
-    return a.first != b.first ? a.first < b.first : a.row < b.row;
-  });
+  SortByStart(intervals);
 
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it. Blocks that have ended are dropped lazily when they reach the top of the heap.
@@ -57,10 +110,24 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
   std::size_t next = 0;
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
+    // Most blocks overlap no other: take those without the heap.
+    if (active.empty() && next < intervals.size()) {
+      const Interval& block = intervals[next];
+      if (block.first > position) {
+        AppendRange(index, position, BlockIndex::kNoRow);
+        position = block.first;
+      }
+      if (next + 1 == intervals.size() || intervals[next + 1].first > block.last) {
+        AppendRange(index, position, block.row);
+        position = block.end();
+        ++next;
+        continue;
+      }
+    }
     while (next < intervals.size() && intervals[next].first <= position) {
       active.push(intervals[next++]);
     }
-    while (!active.empty() && active.top().end <= position) {
+    while (!active.empty() && active.top().end() <= position) {
       active.pop();
     }
     const std::uint64_t next_start =
@@ -71,7 +138,7 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
       continue;
     }
     AppendRange(index, position, active.top().row);
-    position = std::min(active.top().end, next_start);
+    position = std::min(active.top().end(), next_start);
   }
   BuildPrefixTable(index);
   return index;

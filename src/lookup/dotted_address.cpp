@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+
+#include "data/ascii.hpp"
 
 namespace zorvik {
 namespace {
@@ -45,57 +48,86 @@ std::string NarrowFullWidth(std::string_view text) {
 bool IsRemovedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The value of one part, or the kind of error; part numbers are filled in by the caller.
-Expected<std::uint32_t, Kind> ParsePart(std::string_view part) {
-  auto next = part.begin();
-  const auto skip_blanks = [&] { next = std::find_if_not(next, part.end(), IsRemovedBlank); };
-  skip_blanks();
-  if (next == part.end()) {
-    return 0U;
-  }
-  if (*next == '+' || *next == '-' || *next == '&') {
-    return Kind::kSignOrAmpersand;
-  }
-  if (!IsDigit(*next)) {
-    return 0U;
-  }
-  std::uint32_t value = 0;
-  while (next != part.end() && IsDigit(*next)) {
-    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(*next - '0'), 256);
-    ++next;
-    skip_blanks();
-  }
-  if (next != part.end() && (*next == 'E' || *next == 'e' || *next == 'D' || *next == 'd')) {
-    return Kind::kExponentLetter;
-  }
-  if (value > 255) {
-    return Kind::kAbove255;
-  }
-  return value;
-}
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-Expected<std::uint32_t, AddressTextError> ParseAscii(std::string_view text) {
-  std::array<std::string_view, 4> parts;
-  for (std::size_t n = 0; n < parts.size(); ++n) {
-    const std::size_t dot = text.find('.');
-    if (dot == std::string_view::npos && n < 3) {
-      return AddressTextError{Kind::kFewerThanFourParts, 0};
-    }
-    parts[n] = text.substr(0, dot);
-    text.remove_prefix(dot == std::string_view::npos ? text.size() : dot + 1);
-  }
+// The plain form, four runs of one to three digits between three dots, as every row of the
+// registries' files has it; anything else goes to the general reading.
+std::optional<std::uint32_t> ParsePlain(std::string_view text) {
   std::uint32_t address = 0;
-  for (std::size_t n = 0; n < parts.size(); ++n) {
-    const auto octet = ParsePart(parts[n]);
-    if (!octet) {
-      return AddressTextError{octet.error(), static_cast<int>(n + 1)};
+  int dots = 0;
+  int value = 0;
+  int digits = 0;
+  for (const char c : text) {
+    if (IsDigit(c) && digits < 3) {
+      value = value * 10 + (c - '0');
+      ++digits;
+    } else if (c == '.' && digits > 0 && dots < 3 && value <= 255) {
+      address = (address << 8) | static_cast<std::uint32_t>(value);
+      ++dots;
+      value = 0;
+      digits = 0;
+    } else {
+      return std::nullopt;
     }
-    address = (address << 8) | *octet;
+  }
+  if (dots != 3 || digits == 0 || value > 255) {
+    return std::nullopt;
+  }
+  return (address << 8) | static_cast<std::uint32_t>(value);
+}
+
+// One pass over the text. The first error in
+// part order wins, but only once the text is known to have four parts.
+Expected<std::uint32_t, AddressTextError> ParseAscii(std::string_view text) {
+  enum class State { kBlank, kDigits, kIgnored };  // kBlank: nothing but blanks so far
+  std::uint32_t address = 0;
+  int part = 0;  // the current part, from 0
+  int value = 0;
+  State state = State::kBlank;
+  std::optional<AddressTextError> error;
+  const auto fail = [&](Kind kind) {
+    if (!error) {
+      error = AddressTextError{kind, part + 1};
+    }
+  };
+  const auto end_part = [&] {
+    if (value > 255) {
+      fail(Kind::kAbove255);
+    }
+    address = (address << 8) | static_cast<std::uint32_t>(value & 0xFF);
+    value = 0;
+    state = State::kBlank;
+  };
+  for (const char c : text) {
+    if (c == '.') {
+      end_part();
+      if (++part == 4) {
+        break;  // parts after the fourth are ignored
+      }
+    } else if (state == State::kIgnored || IsRemovedBlank(c)) {
+      continue;
+    } else if (IsDigit(c)) {
+      state = State::kDigits;
+      value = std::min(value * 10 + (c - '0'), 256);
+    } else if (state == State::kBlank) {
+      if (c == '+' || c == '-' || c == '&') {
+        fail(Kind::kSignOrAmpersand);
+      }
+      state = State::kIgnored;  // a part starting with a letter, say, is 0
+    } else {
+      const char lower = static_cast<char>(c | 0x20);
+      if (lower == 'e' || lower == 'd') {
+        fail(Kind::kExponentLetter);
+      }
+      state = State::kIgnored;  // whatever follows the leading digits
+    }
+  }
+  if (part < 3) {
+    return AddressTextError{Kind::kFewerThanFourParts, 0};
+  }
+  if (part == 3) {
+    end_part();
+  }
+  if (error) {
+    return *error;
   }
   return address;
 }
@@ -118,6 +150,9 @@ std::string Describe(const AddressTextError& error) {
 }
 
 Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view text) {
+  if (const auto plain = ParsePlain(text)) {
+    return *plain;
+  }
   if (IsAscii(text)) {
     return ParseAscii(text);
   }
