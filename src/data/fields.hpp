@@ -31,13 +31,20 @@ class FieldCursor {
 
   // The next field; only call while has_next().
   std::string_view Next() {
-    const std::size_t cut = rest_.find(separator_);
-    if (cut == std::string_view::npos) {
-      more_ = false;
-      return rest_;
+    // A plain loop beats a library search here: data fields are a few characters long.
+    const char* const begin = rest_.data();
+    const char* const end = begin + rest_.size();
+    const char* cut = begin;
+    while (cut != end && *cut != separator_) {
+      ++cut;
     }
-    const std::string_view field = rest_.substr(0, cut);
-    rest_.remove_prefix(cut + 1);
+    const std::string_view field(begin, static_cast<std::size_t>(cut - begin));
+    if (cut == end) {
+      more_ = false;
+      rest_ = {};
+    } else {
+      rest_ = std::string_view(cut + 1, static_cast<std::size_t>(end - cut - 1));
+    }
     return field;
   }
 
