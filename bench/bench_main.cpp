@@ -1,0 +1,267 @@
+// Speed of the search and of loading, on a real data folder, against the baselines they are
+// judged by: libmaxminddb for the search, reading the same files for loading. Prints the usual
+// benchmark table and then a summary with the ratios.
+//
+//   zorvik_bench [--data=DIR] [--mmdb=FILE] [benchmark flags]
+//
+// DIR is a data folder (the six files); FILE a MaxMind country database. Each may also come
+// from ZORVIK_BENCH_DATA and ZORVIK_BENCH_MMDB. Without a data folder nothing runs; without a
+// database the libmaxminddb comparison is left out.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_folder.hpp"
+#include "file_scan.hpp"
+#include "linear_scan.hpp"
+#include "lookup/address_database.hpp"
+#include "mmdb_peer.hpp"
+#include "random_addresses.hpp"
+#include "summary_reporter.hpp"
+
+namespace zorvik::bench {
+namespace {
+
+constexpr std::size_t kSearchAddresses = 10'000'000;
+constexpr std::size_t kScanAddresses = 2'000;
+
+// Targets: the search at least this many times faster than libmaxminddb, loading at most this
+// many times slower than reading the files.
+constexpr double kSearchTarget = 20;
+constexpr double kLoadTarget = 4;
+
+struct Options {
+  std::filesystem::path data;
+  std::filesystem::path mmdb;
+};
+
+// Takes --data= and --mmdb= out of the arguments that the benchmark library did not claim.
+Options ReadOptions(int argc, char** argv) {
+  Options options;
+  if (const char* data = std::getenv("ZORVIK_BENCH_DATA")) {
+    options.data = data;
+  }
+  if (const char* mmdb = std::getenv("ZORVIK_BENCH_MMDB")) {
+    options.mmdb = mmdb;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("--data=")) {
+      options.data = argument.substr(7);
+    } else if (argument.starts_with("--mmdb=")) {
+      options.mmdb = argument.substr(7);
+    } else {
+      std::fprintf(stderr, "zorvik_bench: unknown argument %s\n", argv[i]);
+      std::exit(2);
+    }
+  }
+  return options;
+}
+
+// What the benchmarks share: the loaded data, the addresses and what each benchmark found.
+struct Context {
+  std::filesystem::path folder;
+  std::vector<std::filesystem::path> files;
+  AddressDatabase database;
+  std::vector<std::uint32_t> addresses;
+  std::optional<MmdbPeer> peer;
+  TextBlockTable text_table;
+  double found_by_index = 0;
+  double found_by_peer = 0;
+};
+
+void BenchFindBlock(benchmark::State& state, Context& context) {
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const std::uint32_t address : context.addresses) {
+      found += FindBlock(context.database.index, address).has_value() ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  context.found_by_index = static_cast<double>(found) / context.addresses.size();
+  state.counters["found"] = context.found_by_index;
+  state.SetItemsProcessed(state.iterations() * context.addresses.size());
+}
+
+void BenchMmdb(benchmark::State& state, Context& context) {
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const std::uint32_t address : context.addresses) {
+      found += context.peer->Holds(address) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  context.found_by_peer = static_cast<double>(found) / context.addresses.size();
+  state.counters["found"] = context.found_by_peer;
+  state.SetItemsProcessed(state.iterations() * context.addresses.size());
+}
+
+void BenchLinearScan(benchmark::State& state, Context& context) {
+  const std::size_t count = std::min(kScanAddresses, context.addresses.size());
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      found += LinearScan(context.text_table, context.addresses[i]).has_value() ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = static_cast<double>(found) / count;
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BenchOpenAddressDatabase(benchmark::State& state, Context& context) {
+  for (auto _ : state) {
+    auto database = OpenAddressDatabase(context.folder);
+    if (!database) {
+      state.SkipWithError(Describe(database.error()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(database);
+    // Freeing the tables is not part of loading them.
+    state.PauseTiming();
+    { auto gone = std::move(database); }
+    state.ResumeTiming();
+  }
+}
+
+void BenchReadAndCountLines(benchmark::State& state, Context& context) {
+  for (auto _ : state) {
+    const auto line_feeds = CountLineFeeds(context.files);
+    if (!line_feeds) {
+      state.SkipWithError("cannot read the data files");
+      break;
+    }
+    benchmark::DoNotOptimize(*line_feeds);
+  }
+}
+
+void PrintRatio(const char* what, double ratio, const char* relation, double target, bool met) {
+  std::printf("  %-44s %8.1f   (target %s %.0f: %s)\n", what, ratio, relation, target,
+              met ? "met" : "MISSED");
+}
+
+void PrintSummary(const Context& context, const SummaryReporter& reporter) {
+  const auto per_lookup = [&](const char* name, std::size_t lookups) -> std::optional<double> {
+    const auto seconds = reporter.SecondsPerIteration(name);
+    if (!seconds) {
+      return std::nullopt;
+    }
+    return *seconds / static_cast<double>(lookups) * 1e9;
+  };
+  const auto index_ns = per_lookup("FindBlock", context.addresses.size());
+  const auto peer_ns = per_lookup("MMDB_lookup_sockaddr", context.addresses.size());
+  const auto scan_ns = per_lookup("LinearScan", std::min(kScanAddresses, context.addresses.size()));
+  const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
+  const auto read_s = reporter.SecondsPerIteration("ReadAndCountLines");
+
+  std::uintmax_t total_bytes = 0;
+  for (const auto& file : context.files) {
+    total_bytes += std::filesystem::file_size(file);
+  }
+  std::printf("\nSummary: %zu blocks, %zu index ranges, six files of %ju bytes\n",
+              context.database.data.blocks.rows.size(), context.database.index.range_start.size(),
+              total_bytes);
+  if (index_ns) {
+    std::printf("  %-44s %8.1f ns  (%.1f%% of addresses found)\n", "FindBlock, per lookup",
+                *index_ns, context.found_by_index * 100);
+  }
+  if (peer_ns) {
+    std::printf("  %-44s %8.1f ns  (%.1f%% of addresses found)\n",
+                "MMDB_lookup_sockaddr, per lookup", *peer_ns, context.found_by_peer * 100);
+  }
+  if (index_ns && peer_ns) {
+    const double ratio = *peer_ns / *index_ns;
+    PrintRatio("libmaxminddb time / FindBlock time", ratio, ">=", kSearchTarget,
+               ratio >= kSearchTarget);
+  }
+  if (scan_ns) {
+    std::printf("  %-44s %8.0f ns\n", "linear scan (old algorithm), per lookup", *scan_ns);
+  }
+  if (index_ns && scan_ns) {
+    std::printf("  %-44s %8.0f\n", "linear scan time / FindBlock time", *scan_ns / *index_ns);
+  }
+  if (load_s) {
+    std::printf("  %-44s %8.1f ms\n", "OpenAddressDatabase (load + index)", *load_s * 1e3);
+  }
+  if (read_s) {
+    std::printf("  %-44s %8.1f ms\n", "read the six files and count lines", *read_s * 1e3);
+  }
+  if (load_s && read_s) {
+    const double ratio = *load_s / *read_s;
+    PrintRatio("load time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
+  }
+}
+
+int Main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const Options options = ReadOptions(argc, argv);
+  std::error_code error;
+  if (options.data.empty() || !std::filesystem::is_directory(options.data, error)) {
+    std::printf(
+        "zorvik_bench: skipped, no data folder (pass --data=DIR or set ZORVIK_BENCH_DATA)\n");
+    return 0;
+  }
+
+  auto database = OpenAddressDatabase(options.data);
+  if (!database) {
+    std::fprintf(stderr, "zorvik_bench: %s\n", Describe(database.error()).c_str());
+    return 1;
+  }
+  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, 0, 0};
+  context.files.push_back(options.data / kCountryFileName);
+  for (const RegistryFile& registry : kRegistryFiles) {
+    context.files.push_back(options.data / registry.file_name);
+  }
+  context.addresses = RandomAddresses(kSearchAddresses);
+  context.text_table = ToTextTable(context.database.data.blocks.rows);
+
+  if (options.mmdb.empty()) {
+    std::printf("libmaxminddb: skipped, no database (pass --mmdb=FILE or set ZORVIK_BENCH_MMDB)\n");
+  } else if (auto peer = MmdbPeer::Open(options.mmdb)) {
+    context.peer.emplace(std::move(peer).value());
+  } else {
+    std::printf("libmaxminddb: skipped, cannot open %s: %s\n", options.mmdb.c_str(),
+                peer.error().c_str());
+  }
+
+  const auto bind = [&context](void (*bench)(benchmark::State&, Context&)) {
+    return [&context, bench](benchmark::State& state) { bench(state, context); };
+  };
+  benchmark::RegisterBenchmark("FindBlock", bind(BenchFindBlock))->Unit(benchmark::kMillisecond);
+  if (context.peer) {
+    benchmark::RegisterBenchmark("MMDB_lookup_sockaddr", bind(BenchMmdb))
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("LinearScan", bind(BenchLinearScan))
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("OpenAddressDatabase", bind(BenchOpenAddressDatabase))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("ReadAndCountLines", bind(BenchReadAndCountLines))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+
+  // Colour only on a terminal, so that piped output stays plain text.
+  SummaryReporter reporter(isatty(STDOUT_FILENO) != 0);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  PrintSummary(context, reporter);
+  return 0;
+}
+
+}  // namespace
+}  // namespace zorvik::bench
+
+int main(int argc, char** argv) { return zorvik::bench::Main(argc, argv); }
