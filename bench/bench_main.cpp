@@ -169,9 +169,8 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   for (const auto& file : context.files) {
     total_bytes += std::filesystem::file_size(file);
   }
-  std::printf("\nSummary: %zu blocks, %zu index ranges, six files of %ju bytes\n",
-              context.database.data.blocks.rows.size(), context.database.index.range_start.size(),
-              total_bytes);
+  std::printf("\nSummary: %zu blocks, six files of %ju bytes\n",
+              context.database.data.blocks.rows.size(), total_bytes);
   if (index_ns) {
     std::printf("  %-44s %8.1f ns  (%.1f%% of addresses found)\n", "FindBlock, per lookup",
                 *index_ns, context.found_by_index * 100);
