@@ -23,14 +23,14 @@ class AnswerWriter {
     const auto answer = LookupAddressText(database_, input);
     if (!answer) {
       out_.Append('\t');
-      out_.Append('\n');
+      out_.EndLine();
       ReportNotAnAddress(input, answer.error(), where_kind, where_number);
       return;
     }
     out_.Append(answer->cc);
     out_.Append('\t');
     out_.Append(answer->name);
-    out_.Append('\n');
+    out_.EndLine();
   }
 
   // Whether to go on: false once the output can no longer be written.

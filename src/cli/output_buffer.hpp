@@ -15,14 +15,12 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  void Append(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= block_size_) {
-      Flush();
-    }
-  }
-  void Append(char c) {
-    buffer_ += c;
+  void Append(std::string_view text) { buffer_.append(text); }
+  void Append(char c) { buffer_.push_back(c); }
+  // Ends a line and writes the buffer out once a block is full, so a line is never split
+  // between two writes.
+  void EndLine() {
+    buffer_.push_back('\n');
     if (buffer_.size() >= block_size_) {
       Flush();
     }

@@ -18,12 +18,11 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
 }
 
 LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
-  const auto row = FindBlock(database.index, address);
-  if (!row) {
+  const BlockIndex::Range& range = FindRange(database.index, address);
+  if (range.row == BlockIndex::kNoRow) {
     return {};
   }
-  const AddressBlock& block = database.data.blocks.rows[*row];
-  return {row, database.data.blocks.CodeOf(block), database.NameOfCode(block.cc)};
+  return {range.row, database.data.blocks.codes[range.cc], database.NameOfCode(range.cc)};
 }
 
 Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,

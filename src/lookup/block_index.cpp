@@ -69,12 +69,11 @@ void SortByStart(std::vector<Interval>& intervals) {
   }
 }
 
-void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row) {
-  if (!index.range_row.empty() && index.range_row.back() == row) {
+void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row, CodeId cc) {
+  if (!index.ranges.empty() && index.ranges.back().row == row) {
     return;  // the same owner goes on
   }
-  index.range_start.push_back(static_cast<std::uint32_t>(start));
-  index.range_row.push_back(row);
+  index.ranges.push_back({static_cast<std::uint32_t>(start), row, cc});
 }
 
 void BuildPrefixTable(BlockIndex& index) {
@@ -82,12 +81,12 @@ void BuildPrefixTable(BlockIndex& index) {
   std::uint32_t range = 0;
   for (std::uint64_t prefix = 0; prefix < (std::uint64_t{1} << 16); ++prefix) {
     const std::uint64_t first_address = prefix << 16;
-    while (range + 1 < index.range_start.size() && index.range_start[range + 1] <= first_address) {
+    while (range + 1 < index.ranges.size() && index.ranges[range + 1].start <= first_address) {
       ++range;
     }
     index.first_range_of_prefix[prefix] = range;
   }
-  index.first_range_of_prefix.back() = static_cast<std::uint32_t>(index.range_start.size() - 1);
+  index.first_range_of_prefix.back() = static_cast<std::uint32_t>(index.ranges.size() - 1);
 }
 
 }  // namespace
@@ -114,11 +113,11 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     if (active.empty() && next < intervals.size()) {
       const Interval& block = intervals[next];
       if (block.first > position) {
-        AppendRange(index, position, BlockIndex::kNoRow);
+        AppendRange(index, position, BlockIndex::kNoRow, 0);
         position = block.first;
       }
       if (next + 1 == intervals.size() || intervals[next + 1].first > block.last) {
-        AppendRange(index, position, block.row);
+        AppendRange(index, position, block.row, rows[block.row].cc);
         position = block.end();
         ++next;
         continue;
@@ -133,11 +132,11 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     const std::uint64_t next_start =
         next < intervals.size() ? intervals[next].first : kAddressSpace;
     if (active.empty()) {
-      AppendRange(index, position, BlockIndex::kNoRow);
+      AppendRange(index, position, BlockIndex::kNoRow, 0);
       position = next_start;
       continue;
     }
-    AppendRange(index, position, active.top().row);
+    AppendRange(index, position, active.top().row, rows[active.top().row].cc);
     position = std::min(active.top().end(), next_start);
   }
   BuildPrefixTable(index);
