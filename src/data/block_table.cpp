@@ -63,6 +63,8 @@ struct RecordFields {
   std::string_view cc;
   std::string_view start;
   std::string_view value;
+  std::string_view date;
+  std::string_view status;
   bool complete = false;  // at least five fields
 };
 
@@ -81,9 +83,21 @@ std::optional<RecordFields> AcceptedRecord(std::string_view line, std::string_vi
     if (fields.has_next()) {
       record.value = fields.Next();
       record.complete = true;
+      record.date = fields.has_next() ? fields.Next() : std::string_view{};
+      record.status = fields.has_next() ? fields.Next() : std::string_view{};
     }
   }
   return record;
+}
+
+void KeepDetails(const RecordFields& record, AddressBlock& block, BlockTable& table) {
+  const std::string_view date = record.date.substr(0, BlockTable::kMaxDetail);
+  const std::string_view status = record.status.substr(0, BlockTable::kMaxDetail);
+  block.details = static_cast<std::uint32_t>(table.details.size());
+  block.date_length = static_cast<std::uint8_t>(date.size());
+  block.status_length = static_cast<std::uint8_t>(status.size());
+  table.details.append(date);
+  table.details.append(status);
 }
 
 // Remembers the ids of two-letter upper-case codes, nearly all codes in practice, so that most
@@ -135,6 +149,9 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
   CodeCache codes(table);
   std::string_view line;
   while (reader->Next(line)) {
+    if (reader->line_number() == 1) {
+      report.KeepFirstLine(line);
+    }
     const auto record = AcceptedRecord(line, word);
     if (!record) {
       continue;
@@ -151,6 +168,7 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
     block->cc = codes.IdOf(record->cc);
     block->line = static_cast<std::uint32_t>(reader->line_number());
     block->registry = static_cast<std::uint8_t>(registry);
+    KeepDetails(*record, *block, table);
     table.rows.push_back(*block);
   }
   if (auto error = reader->error()) {

@@ -22,14 +22,28 @@ struct AddressBlock {
   std::uint32_t value = 0;    // field 5: the number of addresses, 1 to 2^31 - 1
   std::uint32_t line = 0;     // the line of the registry file the block came from
   std::uint8_t registry = 0;  // index into kRegistryFiles
+  // Fields 6 and 7 (date and status), kept only to show where an answer comes from: their
+  // text lies in BlockTable::details, the date first, each cut to kMaxDetail bytes.
+  std::uint8_t date_length = 0;
+  std::uint8_t status_length = 0;
+  std::uint32_t details = 0;
 };
 
 struct BlockTable {
   std::vector<AddressBlock> rows;  // in load order: registries in order, each in file order
   std::vector<std::string> codes;  // each distinct country code once, indexed by CodeId
   std::unordered_map<std::string, CodeId> code_ids;
+  std::string details;  // the date and status texts of all rows, one after another
+
+  static constexpr std::size_t kMaxDetail = 64;
 
   [[nodiscard]] std::string_view CodeOf(const AddressBlock& block) const { return codes[block.cc]; }
+  [[nodiscard]] std::string_view DateOf(const AddressBlock& block) const {
+    return std::string_view(details).substr(block.details, block.date_length);
+  }
+  [[nodiscard]] std::string_view StatusOf(const AddressBlock& block) const {
+    return std::string_view(details).substr(block.details + block.date_length, block.status_length);
+  }
   CodeId IdOfCode(std::string_view code);
 };
 

@@ -14,6 +14,9 @@ Expected<LoadedCountries, LoadError> LoadCountryTable(const std::filesystem::pat
   loaded.report.path = path;
   std::string_view line;
   while (reader->Next(line)) {
+    if (reader->line_number() == 1) {
+      loaded.report.KeepFirstLine(line);
+    }
     const Fields fields = SplitFields(line, '\t');
     if (fields.count < 2) {
       loaded.report.Skip(reader->line_number(), "fewer than two fields");

@@ -143,4 +143,16 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
   return index;
 }
 
+std::uint64_t UnheldAddressCount(const BlockIndex& index) {
+  std::uint64_t unheld = 0;
+  for (std::size_t i = 0; i < index.ranges.size(); ++i) {
+    if (index.ranges[i].row == BlockIndex::kNoRow) {
+      const std::uint64_t end =
+          i + 1 < index.ranges.size() ? index.ranges[i + 1].start : kAddressSpace;
+      unheld += end - index.ranges[i].start;
+    }
+  }
+  return unheld;
+}
+
 }  // namespace zorvik

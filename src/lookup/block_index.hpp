@@ -30,6 +30,9 @@ struct BlockIndex {
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 
+// How many addresses no block holds.
+std::uint64_t UnheldAddressCount(const BlockIndex& index);
+
 // The range that holds `address`.
 inline const BlockIndex::Range& FindRange(const BlockIndex& index, std::uint32_t address) {
   const std::uint32_t prefix = address >> 16;

@@ -38,6 +38,21 @@ TEST(RegistryFile, RecordLineBecomesARow) {
   EXPECT_EQ(row.value, 256U);
   EXPECT_EQ(row.line, 1U);
   EXPECT_EQ(row.registry, kApnic);
+  EXPECT_EQ(loaded.table.DateOf(row), "20050101");
+  EXPECT_EQ(loaded.table.StatusOf(row), "allocated");
+  EXPECT_EQ(loaded.report.first_line, "apnic|JP|ipv4|125.58.0.0|256|20050101|allocated");
+}
+
+TEST(RegistryFile, DateAndStatusAreKeptCutToTheirLimit) {
+  const std::string long_status(200, 's');
+  const auto loaded =
+      LoadApnic("apnic|JP|ipv4|1.0.0.0|256\napnic|JP|ipv4|1.0.1.0|256||" + long_status + "\n");
+  ASSERT_EQ(loaded.table.rows.size(), 2U);
+  EXPECT_EQ(loaded.table.DateOf(loaded.table.rows[0]), "");
+  EXPECT_EQ(loaded.table.StatusOf(loaded.table.rows[0]), "");
+  EXPECT_EQ(loaded.table.DateOf(loaded.table.rows[1]), "");
+  EXPECT_EQ(loaded.table.StatusOf(loaded.table.rows[1]),
+            long_status.substr(0, BlockTable::kMaxDetail));
 }
 
 TEST(RegistryFile, OnlyThisRegistrysIpv4RecordsAreKept) {

@@ -42,6 +42,13 @@ TEST(BlockIndex, EdgesOfTheAddressSpace) {
   EXPECT_EQ(FindBlock(index, 0xFFFFFFFFU), 1U);
 }
 
+TEST(BlockIndex, CountsTheAddressesNoBlockHolds) {
+  EXPECT_EQ(UnheldAddressCount(BuildBlockIndex({})), std::uint64_t{1} << 32);
+  const std::vector<AddressBlock> rows = {Block(0, 1), Block(10, 20), Block(15, 10),
+                                          Block(0xFFFFFF00U, 256)};
+  EXPECT_EQ(UnheldAddressCount(BuildBlockIndex(rows)), (std::uint64_t{1} << 32) - 1 - 20 - 256);
+}
+
 // Overlapping, nested, touching and sparse blocks, against a plain scan of the rows.
 TEST(BlockIndex, AgreesWithAScanOfTheRows) {
   std::mt19937 random(20260213);
