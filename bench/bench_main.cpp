@@ -185,7 +185,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
                ratio >= kSearchTarget);
   }
   if (scan_ns) {
-    std::printf("  %-44s %8.0f ns\n", "linear scan (old algorithm), per lookup", *scan_ns);
+    std::printf("  %-44s %8.2f ms\n", "linear scan (old algorithm), per lookup", *scan_ns / 1e6);
   }
   if (index_ns && scan_ns) {
     std::printf("  %-44s %8.0f\n", "linear scan time / FindBlock time", *scan_ns / *index_ns);
