@@ -1,0 +1,152 @@
+#include "ui/frm_vorn.hpp"
+
+#include <QEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <string_view>
+#include <utility>
+
+#include "ui/frm_vorn_layout.hpp"
+#include "ui/message_boxes.hpp"
+
+namespace zorvik {
+namespace {
+
+// The layout was drawn for a 9-point proportional Japanese UI font. With Qt's default font the
+// captions do not fit their labels ("国コード:" loses its colon), since its Japanese glyphs come
+// from a fixed-width font and its size may be larger than 9 points.
+constexpr int kFontPointSize = 9;
+
+QFont UiFont(QFont font) {
+  font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("MS UI Gothic"),
+                    QStringLiteral("MS PGothic"), font.family()});
+  font.setPointSize(kFontPointSize);
+  return font;
+}
+
+consteval const ControlLayout& LayoutOf(std::string_view name) {
+  for (const ControlLayout& control : kFrmVornControls) {
+    if (control.name == name) {
+      return control;
+    }
+  }
+  throw "no such control";  // consteval: a wrong name fails the build
+}
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Utf8ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void Place(QWidget* control, const ControlLayout& layout) {
+  control->setObjectName(
+      QString::fromLatin1(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
+  control->setGeometry(TwipsToPixels(layout.left), TwipsToPixels(layout.top),
+                       TwipsToPixels(layout.width), TwipsToPixels(layout.height));
+}
+
+QLabel* MakeLabel(QWidget* window, const ControlLayout& layout) {
+  auto* label = new QLabel(ToQString(layout.initial_text), window);
+  label->setTextFormat(Qt::PlainText);
+  Place(label, layout);
+  return label;
+}
+
+QLineEdit* MakeTextBox(QWidget* window, const ControlLayout& layout) {
+  auto* box = new QLineEdit(ToQString(layout.initial_text), window);
+  Place(box, layout);
+  return box;
+}
+
+// The character code a key press types, as the key-press handler sees it; none for keys that
+// type nothing (arrows, Shift and the like).
+std::optional<int> CharacterCodeOf(const QKeyEvent& event) {
+  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
+    return 13;
+  }
+  const QString text = event.text();
+  if (text.isEmpty()) {
+    return std::nullopt;
+  }
+  return text.front().unicode();
+}
+
+}  // namespace
+
+frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
+    : QWidget(parent), data_folder_(std::move(data_folder)) {
+  setObjectName(QStringLiteral("frmVorn"));
+  setWindowTitle(ToQString(kFrmVornCaption));
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+  setFont(UiFont(font()));
+
+  // Made in tab order, which is also the order Qt moves the focus in.
+  Label1 = MakeLabel(this, LayoutOf("Label1"));
+  txtIP = MakeTextBox(this, LayoutOf("txtIP"));
+  Label2 = MakeLabel(this, LayoutOf("Label2"));
+  Label3 = MakeLabel(this, LayoutOf("Label3"));
+  txtCC = MakeTextBox(this, LayoutOf("txtCC"));
+  Label4 = MakeLabel(this, LayoutOf("Label4"));
+  txtCN = MakeTextBox(this, LayoutOf("txtCN"));
+  setTabOrder(txtIP, txtCC);
+  setTabOrder(txtCC, txtCN);
+
+  txtIP->setMaxLength(kTxtIpMaxLength);
+  txtIP->installEventFilter(this);
+}
+
+std::optional<LoadError> frmVorn::Form_Load() {
+  auto database = OpenAddressDatabase(data_folder_);
+  if (!database) {
+    return database.error();
+  }
+  database_.emplace(std::move(database).value());
+  return std::nullopt;
+}
+
+bool frmVorn::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtIP && event->type() == QEvent::KeyPress) {
+    if (const auto code = CharacterCodeOf(*static_cast<QKeyEvent*>(event))) {
+      txtIP_KeyPress(*code);
+    }
+  }
+  // The key goes on to txtIP whatever the handler did.
+  return QWidget::eventFilter(watched, event);
+}
+
+void frmVorn::txtIP_KeyPress(int keyAscii) {
+  if (keyAscii != 13) {
+    return;
+  }
+  if (txtIP->text().isEmpty()) {
+    ShowWarningBox(this, QString::fromUtf16(kEmptyAddressMessage));
+    return;
+  }
+  LookupAddress();
+}
+
+void frmVorn::LookupAddress() {
+  if (!database_) {
+    return;
+  }
+  const QByteArray text = txtIP->text().toUtf8();
+  const auto answer =
+      LookupAddressText(*database_, std::string_view(text.constData(), text.size()));
+  if (!answer) {
+    ShowWarningBox(this, QString::fromUtf16(kNotAnAddressMessage));
+    return;
+  }
+  // An address no block holds leaves both views empty, which clears the boxes: an earlier
+  // country must not stand beside the new address.
+  txtCN->setText(Utf8ToQString(answer->name));
+  txtCC->setText(Utf8ToQString(answer->cc));
+}
+
+}  // namespace zorvik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <optional>
+
+#include "data/load_error.hpp"
+#include "lookup/address_database.hpp"
+
+class QLabel;
+class QLineEdit;
+
+namespace zorvik {
+
+// The program's only window: the address box, the two result boxes and their labels, and the
+// loaded tables the lookups run on.
+class frmVorn : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The window reads its tables from `data_folder`. The program always passes the `data`
+  // folder beside the executable; the tests pass a fixture folder of their own.
+  explicit frmVorn(std::filesystem::path data_folder, QWidget* parent = nullptr);
+
+  // Loads the tables. Call it once, before the window is first shown; a window whose load
+  // failed is not to be shown. Returns why loading failed, if it did.
+  std::optional<LoadError> Form_Load();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Raised with the code of every character typed into txtIP, Enter being 13.
+  void txtIP_KeyPress(int keyAscii);
+  void LookupAddress();
+
+  std::filesystem::path data_folder_;
+  std::optional<AddressDatabase> database_;
+
+  QLabel* Label1;
+  QLineEdit* txtIP;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLineEdit* txtCC;
+  QLabel* Label4;
+  QLineEdit* txtCN;
+};
+
+}  // namespace zorvik

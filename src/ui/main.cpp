@@ -1,0 +1,11 @@
+#include <QApplication>
+
+#include "data/file_access.hpp"
+#include "ui/run_vorn.hpp"
+
+int main(int /*argc*/, char** argv) {
+  // The program takes no command line; Qt sees only the program's name.
+  int qt_argc = 1;
+  QApplication application(qt_argc, argv);
+  return zorvik::RunVorn(zorvik::ExecutableFolder() / "data");
+}

@@ -1,0 +1,25 @@
+#include "ui/run_vorn.hpp"
+
+#include <QApplication>
+
+#include "ui/frm_vorn.hpp"
+#include "ui/message_boxes.hpp"
+
+namespace zorvik {
+
+QString LoadFailureText(const LoadError& error) {
+  return QStringLiteral("データを読み込めませんでした。\n") +
+         QString::fromLocal8Bit(Describe(error));
+}
+
+int RunVorn(const std::filesystem::path& data_folder) {
+  frmVorn window(data_folder);
+  if (const auto failure = window.Form_Load()) {
+    ShowErrorBox(nullptr, LoadFailureText(*failure));
+    return kLoadFailureStatus;
+  }
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace zorvik

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+
+#include "data/load_error.hpp"
+
+namespace zorvik {
+
+// The exit status when the data folder cannot be loaded.
+inline constexpr int kLoadFailureStatus = 1;
+
+// The text of the box that reports a data folder that cannot be loaded.
+QString LoadFailureText(const LoadError& error);
+
+// Loads the window's tables from `data_folder`, then shows the window and runs until it is
+// closed. When loading fails it reports why in an error box, never shows the window and returns
+// kLoadFailureStatus. Needs a QApplication.
+int RunVorn(const std::filesystem::path& data_folder);
+
+}  // namespace zorvik

@@ -1,0 +1,32 @@
+#include "ui/modal_box_watcher.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <utility>
+
+namespace zorvik::testing {
+
+ModalBoxWatcher::ModalBoxWatcher(std::function<void()> on_box) : on_box_(std::move(on_box)) {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+  timer_.start();
+}
+
+void ModalBoxWatcher::Poll() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) {
+    return;
+  }
+  boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                    static_cast<int>(box->buttons().size())});
+  if (on_box_) {
+    on_box_();
+  }
+  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+    ok->click();
+  } else {
+    box->done(0);
+  }
+}
+
+}  // namespace zorvik::testing
