@@ -1,0 +1,84 @@
+#include "data/registry_check.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/block_table.hpp"
+#include "data/data_file_reader.hpp"
+#include "data/data_folder.hpp"
+#include "data/fields.hpp"
+
+namespace zorvik {
+namespace {
+
+// "2" or "2.3": digits, optionally with dots between them.
+bool IsVersionNumber(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') {
+    return false;
+  }
+  for (const char c : text) {
+    if ((c < '0' || c > '9') && c != '.') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A line too long to be a version line is shown shortened in messages.
+std::string Excerpt(std::string_view line) {
+  constexpr std::size_t kShown = 60;
+  return line.size() <= kShown ? std::string(line) : std::string(line.substr(0, kShown)) + "...";
+}
+
+std::optional<LoadError> CheckVersionLine(const std::filesystem::path& path,
+                                          std::string_view word) {
+  auto reader = DataFileReader::Open(path);
+  if (!reader) {
+    return reader.error();
+  }
+  std::string_view line;
+  while (reader->Next(line)) {
+    if (line.empty() || line.front() == '#') {
+      continue;
+    }
+    const Fields fields = SplitFields(line, '|');
+    if (fields.count < 2 || !IsVersionNumber(fields[1])) {
+      return LoadError{path, reader->line_number(),
+                       "not a registry statistics file: the first line that is not a comment "
+                       "should be the version line, but it is \"" +
+                           Excerpt(line) + "\""};
+    }
+    if (fields[2] != word) {
+      return LoadError{path, reader->line_number(),
+                       "the version line names the registry \"" + std::string(fields[2]) +
+                           "\", not \"" + std::string(word) + "\""};
+    }
+    return std::nullopt;
+  }
+  if (auto error = reader->error()) {
+    return error;
+  }
+  return LoadError{path, 0, "not a registry statistics file: it has no version line"};
+}
+
+}  // namespace
+
+Expected<RegistryCheck, LoadError> CheckRegistryFile(const std::filesystem::path& path,
+                                                     std::size_t registry) {
+  const std::string_view word = kRegistryFiles.at(registry).word;
+  if (auto error = CheckVersionLine(path, word)) {
+    return *error;
+  }
+  BlockTable table;
+  auto report = LoadRegistryFile(path, registry, table);
+  if (!report) {
+    return report.error();
+  }
+  if (report->rows == 0) {
+    return LoadError{path, 0, "holds no IPv4 records of " + std::string(word)};
+  }
+  return RegistryCheck{report->lines, report->rows, report->skipped_count};
+}
+
+}  // namespace zorvik
