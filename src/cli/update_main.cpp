@@ -1,0 +1,121 @@
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "data/data_folder.hpp"
+#include "data/file_access.hpp"
+#include "update/data_update.hpp"
+#include "update/progress_meter.hpp"
+#include "update/update_sources.hpp"
+
+namespace {
+
+constexpr int kUpdated = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+// Set by the signal handler; polled by the transfers, which then stop and clean up.
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnSignal(int) { interrupted = 1; }
+
+void CatchInterruptions() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    std::signal(signal, OnSignal);
+  }
+}
+
+std::string Summary(const zorvik::UpdatedFile& file) {
+  return file.file_name + ": " + zorvik::WithThousands(file.check.ipv4_rows) + " IPv4 blocks, " +
+         zorvik::WithThousands(file.bytes) + " bytes, " +
+         (file.digest_checked ? "MD5 verified" : "no digest file, content checked") + ", from " +
+         file.location;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Brings the five registries' latest allocation statistics into the data folder.\n"
+      "Each file is verified (its published MD5 digest and its content) before it is used; "
+      "nothing in the folder changes unless all five verify.",
+      "zorvik-update"};
+  std::string data_folder;
+  std::string mirror;
+  std::string from;
+  app.add_option("--data", data_folder, "the data folder (default: data beside the executable)")
+      ->check(CLI::ExistingDirectory);
+  auto* mirror_option = app.add_option(
+      "--mirror", mirror, "take all ten files (statistics and MD5 files) from this base URL");
+  app.add_option("--from", from,
+                 "take the five files from this folder, under the registries' names or the "
+                 "data folder's (for machines without internet access)")
+      ->check(CLI::ExistingDirectory)
+      ->excludes(mirror_option);
+  app.set_version_flag("--version", std::string("zorvik-update ") + ZORVIK_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return status == 0 ? kUpdated : kUsageError;
+  }
+
+  const std::filesystem::path folder = data_folder.empty() ? zorvik::ExecutableFolder() / "data"
+                                                           : std::filesystem::path(data_folder);
+  std::error_code status_error;
+  if (!std::filesystem::is_directory(folder, status_error)) {
+    std::fprintf(stderr, "zorvik-update: the data folder %s does not exist\n",
+                 folder.string().c_str());
+    return kUsageError;
+  }
+
+  zorvik::UpdateSources sources;
+  if (!from.empty()) {
+    auto found = zorvik::FolderSources(from);
+    if (!found) {
+      std::fprintf(stderr, "zorvik-update: %s\n", found.error().c_str());
+      return kFailed;
+    }
+    sources = *found;
+  } else if (!mirror.empty()) {
+    sources = zorvik::MirrorSources(mirror);
+  } else {
+    sources = zorvik::RegistrySources();
+  }
+
+  CatchInterruptions();
+  zorvik::ProgressMeter meter(::isatty(STDERR_FILENO) ? stderr : nullptr);
+  zorvik::UpdateHooks hooks;
+  hooks.progress = [&meter](std::string_view file, std::uint64_t received, std::uint64_t total) {
+    meter.Show(file, received, total);
+  };
+  hooks.cancelled = [] { return interrupted != 0; };
+  const auto result = zorvik::UpdateDataFolder(folder, sources, zorvik::TransferSettings{}, hooks);
+  meter.Finish();
+  if (!result) {
+    std::fprintf(stderr, "zorvik-update: %s: %s\nzorvik-update: nothing in %s was changed\n",
+                 result.error().location.c_str(), result.error().reason.c_str(),
+                 folder.string().c_str());
+    if (from.empty()) {
+      std::fprintf(stderr,
+                   "zorvik-update: on a machine without internet access, download the five "
+                   "delegated-*-latest files elsewhere, put them in one folder and run "
+                   "zorvik-update --from FOLDER\n");
+    }
+    return kFailed;
+  }
+  for (const auto& file : *result) {
+    std::printf("%s\n", Summary(file).c_str());
+  }
+  std::printf("Updated %zu files in %s\n", result->size(), folder.string().c_str());
+  if (!std::filesystem::exists(folder / zorvik::kCountryFileName, status_error)) {
+    std::fprintf(stderr, "zorvik-update: note: %s has no %s, which looking up addresses needs\n",
+                 folder.string().c_str(), std::string(zorvik::kCountryFileName).c_str());
+  }
+  return kUpdated;
+}

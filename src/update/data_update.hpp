@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/expected.hpp"
+#include "data/registry_check.hpp"
+#include "update/download.hpp"
+#include "update/update_sources.hpp"
+
+namespace zorvik {
+
+struct UpdateHooks {
+  // While a file arrives: its name, the bytes so far and the announced size (0 if unknown).
+  std::function<void(std::string_view file, std::uint64_t received, std::uint64_t total)> progress;
+  // Polled between steps and during transfers; true abandons the update.
+  std::function<bool()> cancelled;
+};
+
+// One registry file that was put into the data folder.
+struct UpdatedFile {
+  std::string file_name;  // its name in the data folder
+  std::string location;   // where it came from
+  std::uint64_t bytes = 0;
+  bool digest_checked = false;
+  RegistryCheck check;
+};
+
+// The file that stopped an update, and why.
+struct UpdateFailure {
+  std::string location;
+  std::string reason;
+};
+
+// Fetches and verifies all five registry files, then puts them into `data_folder` under their
+// data-folder names. When any file fails, nothing in the folder is changed.
+Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
+    const std::filesystem::path& data_folder, const UpdateSources& sources,
+    const TransferSettings& transfer, const UpdateHooks& hooks);
+
+}  // namespace zorvik

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "data/expected.hpp"
+#include "update/failure.hpp"
+
+namespace zorvik {
+
+struct TransferSettings {
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
+  // A transfer that receives nothing for this long fails (whole seconds, at least one).
+  std::chrono::seconds stall_timeout = std::chrono::seconds(60);
+  int attempts = 3;  // the first try and the retries after a failure that may pass
+  std::chrono::milliseconds first_retry_delay = std::chrono::seconds(2);  // doubles each time
+  std::uint64_t max_bytes = std::uint64_t{1} << 30;  // far above any registry's file
+};
+
+struct TransferHooks {
+  // While bytes arrive: the bytes so far and the size the server announced (0 if none).
+  std::function<void(std::uint64_t received, std::uint64_t total)> progress;
+  // Polled during transfers and waits; true stops the transfer, which then fails.
+  std::function<bool()> cancelled;
+};
+
+// Fetches URLs with libcurl, reusing connections between fetches. Proxies come from the
+// environment variables libcurl reads (http_proxy, https_proxy, no_proxy, ...).
+class Downloader {
+ public:
+  explicit Downloader(TransferSettings settings);
+  ~Downloader();
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
+
+  // The body of `url`, or why it could not be had. Failures that may pass (time-outs, refused
+  // or broken connections, server errors) are retried with growing pauses.
+  Expected<std::string, Failure> Fetch(const std::string& url, const TransferHooks& hooks);
+
+ private:
+  struct Attempt {
+    bool ok = false;
+    bool may_pass = false;  // worth another try
+    std::string reason;
+  };
+  Attempt TryOnce(const std::string& url, const TransferHooks& hooks, std::string& body);
+
+  TransferSettings settings_;
+  void* curl_ = nullptr;  // the CURL easy handle
+  bool global_ready_ = false;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace zorvik {
+
+// Why a step of an update failed, in plain words. A type of its own so that a step whose value
+// is also text can return either.
+struct Failure {
+  std::string reason;
+};
+
+}  // namespace zorvik
