@@ -1,0 +1,265 @@
+#include "update/data_update.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "data/load_data.hpp"
+#include "test_folder.hpp"
+#include "update/loopback_server.hpp"
+#include "update/md5.hpp"
+#include "update/registry_fixtures.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::DataFiles;
+using testing::kPublishedNames;
+using testing::LoopbackServer;
+using testing::NewStatistics;
+using testing::Reply;
+using testing::ServeGoodSet;
+using testing::Snapshot;
+using testing::TestFolder;
+
+// Short enough that a stalled server or a retry costs the test about a second.
+TransferSettings QuickSettings() {
+  TransferSettings settings;
+  settings.connect_timeout = std::chrono::seconds(5);
+  settings.stall_timeout = std::chrono::seconds(1);
+  settings.attempts = 2;
+  settings.first_retry_delay = std::chrono::milliseconds(10);
+  return settings;
+}
+
+// A data folder with a country file and last week's statistics.
+void WriteOldFolder(const TestFolder& folder) {
+  DataFiles files;
+  files.afrinic = "2|afrinic|20260206|1|0|0|0\nafrinic|MU|ipv4|41.0.0.0|256|1|allocated\n";
+  files.apnic = "2|apnic|20260206|1|0|0|0\napnic|AU|ipv4|1.0.0.0|256|1|allocated\n";
+  files.arin = "2|arin|20260206|1|0|0|0\narin|CA|ipv4|24.0.0.0|256|1|allocated\n";
+  files.lacnic = "2|lacnic|20260206|1|0|0|0\nlacnic|AR|ipv4|200.0.0.0|256|1|allocated\n";
+  files.ripencc = "2|ripencc|20260206|1|0|0|0\nripencc|DE|ipv4|193.0.0.0|256|1|allocated\n";
+  WriteDataFolder(folder, files);
+}
+
+class DataUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("no_proxy", "127.0.0.1", 1);  // the loopback server is never behind a proxy
+    WriteOldFolder(folder_);
+    ServeGoodSet(server_);
+  }
+
+  Expected<std::vector<UpdatedFile>, UpdateFailure> Update(UpdateHooks hooks = {}) {
+    return UpdateDataFolder(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(),
+                            hooks);
+  }
+
+  TestFolder folder_;
+  LoopbackServer server_;
+};
+
+TEST_F(DataUpdate, GoodSetReplacesAllFiveWithTheServedContents) {
+  const std::string countries = Snapshot(folder_.path()).at("cc.vorn");
+  const auto result = Update();
+  ASSERT_TRUE(result.has_value()) << result.error().location << ": " << result.error().reason;
+
+  const auto files = NewStatistics();
+  const auto after = Snapshot(folder_.path());
+  EXPECT_EQ(after.size(), 6U) << "only the six data files";
+  EXPECT_EQ(after.at("cc.vorn"), countries);
+  ASSERT_EQ(result->size(), kRegistryFiles.size());
+  for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
+    const std::string name(kRegistryFiles[i].file_name);
+    EXPECT_EQ(after.at(name), files[i]) << name;
+    EXPECT_EQ((*result)[i].file_name, name);
+    EXPECT_TRUE((*result)[i].digest_checked);
+    EXPECT_EQ((*result)[i].check.ipv4_rows, 1U);
+    EXPECT_EQ((*result)[i].location, server_.base_url() + kPublishedNames[i]);
+  }
+  const auto data = LoadData(folder_.path());
+  ASSERT_TRUE(data.has_value());
+  EXPECT_EQ(data->blocks.rows.size(), 5U);
+}
+
+TEST_F(DataUpdate, ReportsProgressOfTheStatisticsFilesOnly) {
+  std::vector<std::string> shown;
+  UpdateHooks hooks;
+  hooks.progress = [&](std::string_view file, std::uint64_t received, std::uint64_t total) {
+    if (shown.empty() || shown.back() != file) {
+      shown.emplace_back(file);
+    }
+    EXPECT_LE(received, total);
+  };
+  ASSERT_TRUE(Update(hooks).has_value());
+  EXPECT_EQ(shown, std::vector<std::string>(kPublishedNames.begin(), kPublishedNames.end()));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(LoopbackServer&)> serve;  // changes the good set
+  std::string location;                        // the file named in the failure
+  std::string reason;                          // part of the reason
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class DataUpdateFailure : public DataUpdate, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DataUpdateFailure, LeavesTheOldFolderByteForByte) {
+  const FailureCase& c = GetParam();
+  c.serve(server_);
+  const auto before = Snapshot(folder_.path());
+  const auto result = Update();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().location, server_.base_url() + c.location);
+  EXPECT_NE(result.error().reason.find(c.reason), std::string::npos) << result.error().reason;
+  EXPECT_EQ(Snapshot(folder_.path()), before);
+}
+
+const std::string kHtml =
+    "<!DOCTYPE html>\n<html><body><h1>Service unavailable</h1></body></html>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataUpdateFailure,
+    ::testing::Values(
+        FailureCase{"WrongDigest",
+                    [](LoopbackServer& s) {
+                      s.Serve("/delegated-apnic-latest.md5",
+                              {200, Md5Hex("yesterday's file") + "  delegated-apnic-latest\n"});
+                    },
+                    "delegated-apnic-latest", "MD5 digest"},
+        FailureCase{"HtmlPageInsteadOfDigest",
+                    [](LoopbackServer& s) {
+                      s.Serve("/delegated-lacnic-latest.md5", {200, kHtml});
+                    },
+                    "delegated-lacnic-latest.md5", "not an MD5 digest file"},
+        FailureCase{"HtmlPageWithItsOwnDigest",
+                    [](LoopbackServer& s) {
+                      s.Serve("/delegated-lacnic-latest", {200, kHtml});
+                      s.Serve("/delegated-lacnic-latest.md5", {200, Md5Hex(kHtml)});
+                    },
+                    "delegated-lacnic-latest", "not a registry statistics file"},
+        FailureCase{"AnotherRegistrysFile",
+                    [](LoopbackServer& s) {
+                      const std::string lacnic = NewStatistics()[3];
+                      s.Serve("/delegated-apnic-latest", {200, lacnic});
+                      s.Serve("/delegated-apnic-latest.md5", {200, Md5Hex(lacnic)});
+                    },
+                    "delegated-apnic-latest", "names the registry \"lacnic\""},
+        FailureCase{"CutOffMidFile",
+                    [](LoopbackServer& s) {
+                      const std::string ripencc = NewStatistics()[4];
+                      s.Serve("/delegated-ripencc-latest", {200, ripencc, ripencc.size() / 2});
+                    },
+                    "delegated-ripencc-latest", "bytes remaining"},
+        FailureCase{"MissingFile",
+                    [](LoopbackServer& s) {
+                      s.Serve("/delegated-arin-extended-latest", {404, "Not Found\n"});
+                    },
+                    "delegated-arin-extended-latest", "HTTP 404"},
+        FailureCase{"MissingDigest",
+                    [](LoopbackServer& s) {
+                      s.Serve("/delegated-ripencc-latest.md5", {404, "Not Found\n"});
+                    },
+                    "delegated-ripencc-latest.md5", "HTTP 404"},
+        FailureCase{"ServerError",
+                    [](LoopbackServer& s) {
+                      s.Serve("/delegated-lacnic-latest", {500, "try later\n"});
+                    },
+                    "delegated-lacnic-latest", "HTTP 500 (after 2 attempts)"},
+        FailureCase{"StalledServer",
+                    [](LoopbackServer& s) {
+                      s.Serve("/delegated-afrinic-latest", {200, "", std::string::npos, true});
+                    },
+                    "delegated-afrinic-latest", "too slow"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(DataUpdate, InterruptedUpdateLeavesTheOldFolder) {
+  const auto before = Snapshot(folder_.path());
+  bool last_file_started = false;
+  UpdateHooks hooks;
+  hooks.progress = [&](std::string_view file, std::uint64_t, std::uint64_t) {
+    last_file_started = last_file_started || file == "delegated-ripencc-latest";
+  };
+  hooks.cancelled = [&] { return last_file_started; };
+  const auto result = Update(hooks);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().reason, "interrupted");
+  EXPECT_EQ(Snapshot(folder_.path()), before);
+}
+
+TEST_F(DataUpdate, MissingDataFolderFailsWithoutFetchingEverything) {
+  const auto result = UpdateDataFolder(folder_.path() / "absent", MirrorSources(server_.base_url()),
+                                       QuickSettings(), {});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().reason.find("cannot be written"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "absent"));
+}
+
+// --from: the five files in a local folder.
+class FolderUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteOldFolder(data_);
+    const auto files = NewStatistics();
+    // Registry names, a data-folder name, and one digest file beside its statistics.
+    source_.Write("delegated-afrinic-latest", files[0]);
+    source_.Write("delegated-apnic-latest.vorn", files[1]);
+    source_.Write("delegated-arin-latest", files[2]);
+    source_.Write("delegated-lacnic-latest", files[3]);
+    source_.Write("delegated-ripencc-latest", files[4]);
+    source_.Write("delegated-ripencc-latest.md5",
+                  "MD5 (delegated-ripencc-latest) = " + Md5Hex(files[4]) + "\n");
+  }
+
+  Expected<std::vector<UpdatedFile>, UpdateFailure> Update() {
+    auto sources = FolderSources(source_.path());
+    EXPECT_TRUE(sources.has_value());
+    return UpdateDataFolder(data_.path(), *sources, {}, {});
+  }
+
+  TestFolder data_;
+  TestFolder source_;
+};
+
+TEST_F(FolderUpdate, GoodFilesReplaceTheOldOnes) {
+  const auto result = Update();
+  ASSERT_TRUE(result.has_value()) << result.error().location << ": " << result.error().reason;
+  const auto files = NewStatistics();
+  const auto after = Snapshot(data_.path());
+  for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
+    EXPECT_EQ(after.at(std::string(kRegistryFiles[i].file_name)), files[i]);
+    EXPECT_EQ((*result)[i].digest_checked, i == 4);
+  }
+  EXPECT_EQ(after.size(), 6U);
+}
+
+TEST_F(FolderUpdate, BadFilesLeaveTheOldFolder) {
+  const struct {
+    const char* name;
+    const char* bytes;
+    const char* reason;
+  } cases[] = {
+      {"delegated-ripencc-latest.md5", "0123456789abcdef0123456789abcdef\n", "MD5 digest"},
+      {"delegated-afrinic-latest", "2|apnic|20260213|1|0|0|0\napnic|JP|ipv4|1.0.0.0|256|1|a\n",
+       "names the registry \"apnic\""},
+      {"delegated-lacnic-latest", "2|lacnic|20260212|0|19870101|20260212|-0300\n",
+       "no IPv4 records"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    source_.Write(c.name, c.bytes);
+    const auto before = Snapshot(data_.path());
+    const auto result = Update();
+    ASSERT_FALSE(result.has_value()) << c.name;
+    EXPECT_NE(result.error().reason.find(c.reason), std::string::npos) << result.error().reason;
+    EXPECT_EQ(Snapshot(data_.path()), before) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zorvik::testing {
+
+// What the server does with a request for one path.
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::size_t cut_after = std::string::npos;  // close the connection after this many body bytes
+  bool stall = false;                         // never answer; wait for the client to give up
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 and a free port, serving fixed replies from its own
+// thread, one connection at a time. Paths it has no reply for get a 404.
+class LoopbackServer {
+ public:
+  LoopbackServer();
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  void Serve(const std::string& path, Reply reply);
+  // "http://127.0.0.1:PORT/"
+  [[nodiscard]] std::string base_url() const;
+  // The paths requested so far, in order.
+  [[nodiscard]] std::vector<std::string> requests() const;
+
+ private:
+  void Run();
+  void Handle(int client);
+  bool WaitReadable(int fd) const;  // false when the server is stopping
+
+  int listener_ = -1;
+  int port_ = 0;
+  int stop_[2] = {-1, -1};  // a pipe; writing to it wakes the thread to stop
+  mutable std::mutex mutex_;
+  std::map<std::string, Reply> replies_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace zorvik::testing
