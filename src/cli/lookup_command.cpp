@@ -1,97 +1,259 @@
 #include "cli/lookup_command.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <utility>
 
-#include "cli/output_buffer.hpp"
-#include "data/line_reader.hpp"
+#include "cli/chunk_reader.hpp"
 
 namespace zorvik {
 namespace {
 
-// Writes one answer line per input and reports inputs that are not addresses.
+// A text that is not an address, for the message on standard error.
+struct NotAnAddress {
+  std::size_t number;  // the line or argument, counted from 1 within its batch
+  std::string message;
+};
+
+// The answers for a batch of inputs, ready to be written.
+struct Answers {
+  std::string output;
+  std::vector<NotAnAddress> not_addresses;
+  std::size_t inputs = 0;
+};
+
+void AnswerOne(const AddressDatabase& database, OutputFormat format, std::string_view input,
+               Answers& answers) {
+  ++answers.inputs;
+  const Answer answer = LookupAddressText(database, input);
+  AppendAnswer(answers.output, format, database, input, answer);
+  if (!answer) {
+    answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(answer.error()) +
+                                                         "): " + std::string(input)});
+  }
+}
+
+// Every line of a chunk; a line may end in CR LF.
+Answers AnswerLines(const AddressDatabase& database, OutputFormat format, std::string_view chunk) {
+  Answers answers;
+  answers.output.reserve(chunk.size() * 2);
+  while (!chunk.empty()) {
+    const std::size_t line_end = chunk.find('\n');
+    std::string_view line = chunk.substr(0, line_end);
+    chunk.remove_prefix(line_end == std::string_view::npos ? chunk.size() : line_end + 1);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    AnswerOne(database, format, line, answers);
+  }
+  return answers;
+}
+
+// Writes batches of answers in order, the messages of each after its answers, so that a
+// message never splits an answer line and follows the line it is about.
 class AnswerWriter {
  public:
-  AnswerWriter(const AddressDatabase& database, LookupStreams streams)
-      : database_(database), err_(streams.err), out_(streams.out) {}
+  AnswerWriter(LookupStreams streams, std::string_view input_kind)
+      : streams_(streams), input_kind_(input_kind) {}
 
-  // `where` names the input for messages, such as "line 3" or "argument 2".
-  void Answer(std::string_view input, std::string_view where_kind, std::size_t where_number) {
-    out_.Append(input);
-    out_.Append('\t');
-    const auto answer = LookupAddressText(database_, input);
-    if (!answer) {
-      out_.Append('\t');
-      out_.EndLine();
-      ReportNotAnAddress(input, answer.error(), where_kind, where_number);
-      return;
+  // False once the output can no longer be written.
+  bool Write(const Answers& answers) {
+    if (failed_) {
+      return false;
     }
-    out_.Append(answer->cc);
-    out_.Append('\t');
-    out_.Append(answer->name);
-    out_.EndLine();
+    errno = 0;
+    if (std::fwrite(answers.output.data(), 1, answers.output.size(), streams_.out) !=
+            answers.output.size() ||
+        std::fflush(streams_.out) != 0) {
+      failed_ = true;
+      write_error_ = errno;
+      return false;
+    }
+    for (const NotAnAddress& input : answers.not_addresses) {
+      std::fprintf(streams_.err, "zorvik-lookup: %.*s %zu: %s\n",
+                   static_cast<int>(input_kind_.size()), input_kind_.data(),
+                   inputs_before_ + input.number, input.message.c_str());
+    }
+    any_not_address_ = any_not_address_ || !answers.not_addresses.empty();
+    inputs_before_ += answers.inputs;
+    return true;
   }
 
-  // Whether to go on: false once the output can no longer be written.
-  [[nodiscard]] bool writable() const { return !out_.failed(); }
-
-  int Finish() {
-    out_.Flush();
-    if (out_.failed()) {
-      if (out_.error_number() == EPIPE) {
+  int Status() const {
+    if (failed_) {
+      if (write_error_ == EPIPE) {
         return kAllAddresses;  // the reader went away: nothing more is wanted
       }
-      std::fprintf(err_, "zorvik-lookup: cannot write the output: %s\n",
-                   std::strerror(out_.error_number()));
+      std::fprintf(streams_.err, "zorvik-lookup: cannot write the output: %s\n",
+                   std::strerror(write_error_));
       return kUsageOrDataError;
     }
     return any_not_address_ ? kSomeNotAddresses : kAllAddresses;
   }
 
  private:
-  void ReportNotAnAddress(std::string_view input, const AddressTextError& error,
-                          std::string_view where_kind, std::size_t where_number) {
-    any_not_address_ = true;
-    // Answers written so far go out first, so that on a shared terminal the message stands
-    // after the line it is about.
-    out_.Flush();
-    std::fprintf(err_, "zorvik-lookup: %.*s %zu: not an address (%s): %.*s\n",
-                 static_cast<int>(where_kind.size()), where_kind.data(), where_number,
-                 Describe(error).c_str(), static_cast<int>(input.size()), input.data());
+  LookupStreams streams_;
+  std::string_view input_kind_;
+  std::size_t inputs_before_ = 0;
+  bool any_not_address_ = false;
+  bool failed_ = false;
+  int write_error_ = 0;
+};
+
+// One chunk of input on its way through the workers.
+struct Job {
+  std::string input;
+  Answers answers;
+  bool done = false;
+};
+
+// Threads that answer chunks; the caller hands them out and collects them in its own order.
+class Workers {
+ public:
+  Workers(const AddressDatabase& database, OutputFormat format, unsigned count)
+      : database_(database), format_(format) {
+    for (unsigned i = 0; i < count; ++i) {
+      threads_.emplace_back([this] { Run(); });
+    }
+  }
+  ~Workers() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    work_ready_.notify_all();
+    for (std::thread& thread : threads_) {
+      thread.join();
+    }
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  void Submit(Job& job) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(&job);
+    }
+    work_ready_.notify_one();
+  }
+
+  void WaitFor(const Job& job) {
+    std::unique_lock lock(mutex_);
+    job_done_.wait(lock, [&] { return job.done; });
+  }
+
+  bool IsDone(const Job& job) {
+    const std::lock_guard lock(mutex_);
+    return job.done;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      Job* job = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        work_ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) {
+          return;
+        }
+        job = queue_.front();
+        queue_.pop_front();
+      }
+      Answers answers = AnswerLines(database_, format_, job->input);
+      {
+        const std::lock_guard lock(mutex_);
+        job->answers = std::move(answers);
+        job->done = true;
+      }
+      job_done_.notify_all();
+    }
   }
 
   const AddressDatabase& database_;
-  std::FILE* err_;
-  OutputBuffer out_;
-  bool any_not_address_ = false;
+  OutputFormat format_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable job_done_;
+  std::deque<Job*> queue_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
 };
+
+unsigned WorkerCount(unsigned requested) {
+  if (requested != 0) {
+    return requested;
+  }
+  return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+}
 
 }  // namespace
 
 int LookUpArguments(const AddressDatabase& database, const std::vector<std::string>& addresses,
                     LookupStreams streams) {
-  AnswerWriter writer(database, streams);
-  for (std::size_t i = 0; i < addresses.size() && writer.writable(); ++i) {
-    writer.Answer(addresses[i], "argument", i + 1);
+  Answers answers;
+  for (const std::string& address : addresses) {
+    AnswerOne(database, streams.format, address, answers);
   }
-  return writer.Finish();
+  AnswerWriter writer(streams, "argument");
+  writer.Write(answers);
+  return writer.Status();
 }
 
-int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams) {
-  AnswerWriter writer(database, streams);
-  LineReader lines(in);
-  std::string_view line;
-  while (writer.writable() && lines.Next(line)) {
-    writer.Answer(line, "line", lines.line_number());
+int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams,
+                 unsigned threads) {
+  const unsigned worker_count = WorkerCount(threads);
+  const std::size_t most_in_flight = 2 * std::size_t{worker_count} + 1;  // bounds the memory
+  AnswerWriter writer(streams, "line");
+  ChunkReader reader(in);
+  std::deque<std::unique_ptr<Job>> in_flight;  // in input order
+  bool writable = true;
+  {
+    Workers workers(database, streams.format, worker_count);
+    const auto write_finished = [&](bool wait_for_first) {
+      while (!in_flight.empty() && writable) {
+        Job& first = *in_flight.front();
+        if (wait_for_first) {
+          workers.WaitFor(first);
+          wait_for_first = false;
+        } else if (!workers.IsDone(first)) {
+          return;
+        }
+        writable = writer.Write(first.answers);
+        in_flight.pop_front();
+      }
+    };
+    for (;;) {
+      auto job = std::make_unique<Job>();
+      if (!writable || !reader.Next(job->input)) {
+        break;
+      }
+      workers.Submit(*job);
+      in_flight.push_back(std::move(job));
+      write_finished(in_flight.size() >= most_in_flight);
+    }
+    while (!in_flight.empty() && writable) {
+      write_finished(true);
+    }
+    // Leaving this block waits for jobs still running before their inputs are freed.
+    for (auto& job : in_flight) {
+      workers.WaitFor(*job);
+    }
   }
-  if (lines.read_error() != 0) {
+  if (reader.read_error() != 0) {
     std::fprintf(streams.err, "zorvik-lookup: cannot read the input: %s\n",
-                 std::strerror(lines.read_error()));
-    writer.Finish();
+                 std::strerror(reader.read_error()));
+    writer.Status();
     return kUsageOrDataError;
   }
-  return writer.Finish();
+  return writer.Status();
 }
 
 }  // namespace zorvik

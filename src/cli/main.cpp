@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "cli/check_command.hpp"
 #include "cli/lookup_command.hpp"
 #include "data/file_access.hpp"
 #include "lookup/address_database.hpp"
@@ -16,8 +22,19 @@ int main(int argc, char** argv) {
       "zorvik-lookup"};
   std::string data_folder;
   std::vector<std::string> addresses;
+  bool explain = false;
+  bool json = false;
+  bool check = false;
   app.add_option("--data", data_folder, "the data folder (default: data beside the executable)");
-  app.add_option("ADDRESS", addresses, "addresses in dotted form");
+  auto* explain_flag = app.add_flag(
+      "--explain", explain,
+      "also print the registry, the block's first and last address, FILE:LINE, date and status");
+  auto* json_flag = app.add_flag("--json", json, "print one JSON object per input (JSON Lines)");
+  explain_flag->excludes(json_flag);
+  auto* check_flag =
+      app.add_flag("--check", check, "check the data folder and report on each file");
+  auto* address_option = app.add_option("ADDRESS", addresses, "addresses in dotted form");
+  check_flag->excludes(address_option)->excludes(explain_flag)->excludes(json_flag);
   app.set_version_flag("--version", std::string("zorvik-lookup ") + ZORVIK_VERSION);
   try {
     app.parse(argc, argv);
@@ -30,17 +47,29 @@ int main(int argc, char** argv) {
   // A closed output pipe shows up as a failed write, which ends the command quietly.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef _WIN32
+  // Lines end in LF on every system, and CR LF input is read as such.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
   const std::filesystem::path folder = data_folder.empty() ? zorvik::ExecutableFolder() / "data"
                                                            : std::filesystem::path(data_folder);
+  if (check) {
+    return zorvik::CheckDataFolder(folder, stdout, stderr);
+  }
   auto database = zorvik::OpenAddressDatabase(folder);
   if (!database) {
     std::fprintf(stderr, "zorvik-lookup: cannot load the data: %s\n",
                  zorvik::Describe(database.error()).c_str());
     return zorvik::kUsageOrDataError;
   }
+  zorvik::LookupStreams streams;
+  streams.format = json      ? zorvik::OutputFormat::kJson
+                   : explain ? zorvik::OutputFormat::kExplain
+                             : zorvik::OutputFormat::kPlain;
   if (!addresses.empty()) {
-    return zorvik::LookUpArguments(*database, addresses, {});
+    return zorvik::LookUpArguments(*database, addresses, streams);
   }
-  return zorvik::LookUpStream(*database, stdin, {});
+  return zorvik::LookUpStream(*database, stdin, streams);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 
 #include "data/ascii.hpp"
@@ -48,30 +49,51 @@ std::string NarrowFullWidth(std::string_view text) {
 bool IsRemovedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The plain form, four runs of one to three digits between three dots, as every row of the
-// registries' files has it; anything else goes to the general reading.
+// The plain form, four runs of one to three digits between three dots, as the registries'
+// files and most typed or logged addresses have it; anything else goes to the general reading.
+// Bulk lookups spend much of their time here, so it avoids branches that depend on the digits.
 std::optional<std::uint32_t> ParsePlain(std::string_view text) {
-  std::uint32_t address = 0;
-  int dots = 0;
-  int value = 0;
-  int digits = 0;
-  for (const char c : text) {
-    if (IsDigit(c) && digits < 3) {
-      value = value * 10 + (c - '0');
-      ++digits;
-    } else if (c == '.' && digits > 0 && dots < 3 && value <= 255) {
-      address = (address << 8) | static_cast<std::uint32_t>(value);
-      ++dots;
-      value = 0;
-      digits = 0;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (dots != 3 || digits == 0 || value > 255) {
+  constexpr std::size_t kShortest = 7;  // 0.0.0.0
+  constexpr std::size_t kLongest = 15;  // 255.255.255.255
+  const std::size_t size = text.size();
+  if (size < kShortest || size > kLongest) {
     return std::nullopt;
   }
-  return (address << 8) | static_cast<std::uint32_t>(value);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());  // NOLINT: byte view
+  std::uint32_t dots = 0;
+  int dot_count = 0;
+  bool other = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const bool dot = bytes[i] == '.';
+    dots |= static_cast<std::uint32_t>(dot) << i;
+    dot_count += static_cast<int>(dot);
+    other |= !dot && static_cast<unsigned char>(bytes[i] - '0') > 9;
+  }
+  if (other || dot_count != 3) {
+    return std::nullopt;
+  }
+  const auto first_dot = static_cast<std::size_t>(std::countr_zero(dots));
+  const auto second_dot = static_cast<std::size_t>(std::countr_zero(dots & (dots - 1)));
+  const std::uint32_t last_dots = dots & (dots - 1);
+  const auto third_dot = static_cast<std::size_t>(std::countr_zero(last_dots & (last_dots - 1)));
+  const std::array<std::size_t, 4> begin = {0, first_dot + 1, second_dot + 1, third_dot + 1};
+  const std::array<std::size_t, 4> end = {first_dot, second_dot, third_dot, size};
+  std::uint32_t address = 0;
+  bool valid = true;
+  for (std::size_t part = 0; part < 4; ++part) {
+    const std::size_t length = end[part] - begin[part];
+    valid &= length >= 1 && length <= 3;
+    const int ones = bytes[end[part] - 1] - '0';
+    const int tens = length >= 2 ? bytes[end[part] - 2] - '0' : 0;
+    const int hundreds = length >= 3 ? bytes[end[part] - 3] - '0' : 0;
+    const int value = hundreds * 100 + tens * 10 + ones;
+    valid &= value <= 255;
+    address = (address << 8) | static_cast<std::uint32_t>(value & 0xFF);
+  }
+  if (!valid) {
+    return std::nullopt;
+  }
+  return address;
 }
 
 // One pass over the text. The first error in

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace zorvik {
@@ -65,6 +66,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"1.2.3.4 D", "part 4 has E or D after its digits"},
                       ErrorCase{"256.0.0.0", "part 1 is above 255"},
                       ErrorCase{"1.2.3.99999999999999999999", "part 4 is above 255"}));
+
+// Plain texts take a shortcut; a trailing blank, which never changes the meaning, takes the
+// general path. Both must agree on every text of digits and dots.
+TEST(DottedAddress, ShortcutAgreesWithTheGeneralReading) {
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789.....";
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(1 + random() % 17, ' ');
+    for (char& c : text) {
+      c = alphabet[random() % alphabet.size()];
+    }
+    const auto plain = ParseDottedAddress(text);
+    const auto general = ParseDottedAddress(text + " ");
+    ASSERT_EQ(plain.has_value(), general.has_value()) << text;
+    if (plain) {
+      ASSERT_EQ(*plain, *general) << text;
+    } else {
+      ASSERT_EQ(Describe(plain.error()), Describe(general.error())) << text;
+    }
+  }
+}
 
 TEST(DottedAddress, FormatsEveryOctet) {
   EXPECT_EQ(FormatDottedAddress(0x7D3AC103U), "125.58.193.3");

@@ -1,0 +1,114 @@
+#include "cli/answer_format.hpp"
+
+#include <string>
+
+#include "cli/json_text.hpp"
+#include "data/data_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+// What --explain and --json show of the block behind an answer.
+struct Provenance {
+  std::string_view registry;
+  std::string first;
+  std::string last;
+  std::string source;
+  std::string_view date;
+  std::string_view status;
+};
+
+Provenance ProvenanceOf(const AddressDatabase& database, std::size_t row) {
+  const BlockTable& blocks = database.data.blocks;
+  const AddressBlock& block = blocks.rows[row];
+  const RegistryFile& file = kRegistryFiles[block.registry];
+  return {file.word,
+          FormatDottedAddress(block.start),
+          FormatDottedAddress(block.start + (block.value - 1)),
+          std::string(file.file_name) + ":" + std::to_string(block.line),
+          blocks.DateOf(block),
+          blocks.StatusOf(block)};
+}
+
+void AppendPlain(std::string& out, std::string_view input, const Answer& answer) {
+  out += input;
+  out += '\t';
+  if (answer) {
+    out += answer->cc;
+    out += '\t';
+    out += answer->name;
+  } else {
+    out += '\t';
+  }
+}
+
+void AppendExplain(std::string& out, const AddressDatabase& database, std::string_view input,
+                   const Answer& answer) {
+  AppendPlain(out, input, answer);
+  if (!answer || !answer->row) {
+    out += "\t\t\t\t\t\t";
+    return;
+  }
+  const Provenance block = ProvenanceOf(database, *answer->row);
+  for (const std::string_view column :
+       {block.registry, std::string_view(block.first), std::string_view(block.last),
+        std::string_view(block.source), block.date, block.status}) {
+    out += '\t';
+    out += column;
+  }
+}
+
+void AppendJsonMember(std::string& out, std::string_view key, std::string_view value) {
+  out += ',';
+  AppendJsonString(out, key);
+  out += ':';
+  AppendJsonString(out, value);
+}
+
+void AppendJson(std::string& out, const AddressDatabase& database, std::string_view input,
+                const Answer& answer) {
+  out += "{\"input\":";
+  AppendJsonString(out, input);
+  const bool found = answer && answer->row;
+  out += found ? ",\"found\":true" : ",\"found\":false";
+  if (!found) {
+    out +=
+        ",\"cc\":null,\"name\":null,\"registry\":null,\"first\":null,\"last\":null,"
+        "\"source\":null,\"date\":null,\"status\":null";
+    if (!answer) {
+      AppendJsonMember(out, "error", "not an address: " + Describe(answer.error()));
+    }
+    out += '}';
+    return;
+  }
+  const Provenance block = ProvenanceOf(database, *answer->row);
+  AppendJsonMember(out, "cc", answer->cc);
+  AppendJsonMember(out, "name", answer->name);
+  AppendJsonMember(out, "registry", block.registry);
+  AppendJsonMember(out, "first", block.first);
+  AppendJsonMember(out, "last", block.last);
+  AppendJsonMember(out, "source", block.source);
+  AppendJsonMember(out, "date", block.date);
+  AppendJsonMember(out, "status", block.status);
+  out += '}';
+}
+
+}  // namespace
+
+void AppendAnswer(std::string& out, OutputFormat format, const AddressDatabase& database,
+                  std::string_view input, const Answer& answer) {
+  switch (format) {
+    case OutputFormat::kPlain:
+      AppendPlain(out, input, answer);
+      break;
+    case OutputFormat::kExplain:
+      AppendExplain(out, database, input, answer);
+      break;
+    case OutputFormat::kJson:
+      AppendJson(out, database, input, answer);
+      break;
+  }
+  out += '\n';
+}
+
+}  // namespace zorvik

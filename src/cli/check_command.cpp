@@ -1,0 +1,98 @@
+#include "cli/check_command.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "cli/lookup_command.hpp"
+#include "data/data_folder.hpp"
+#include "data/fields.hpp"
+#include "lookup/address_database.hpp"
+
+namespace zorvik {
+namespace {
+
+constexpr std::size_t kSkipsShown = 20;
+
+// A guess at what a registry file that gave no rows really is, from its first line.
+std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word) {
+  const std::string_view first = report.first_line;
+  if (report.lines == 0) {
+    return "the file is empty";
+  }
+  if (!first.empty() && first.front() == '<') {
+    return "it looks like an HTML page";
+  }
+  const Fields fields = SplitFields(first, '|');
+  for (const RegistryFile& other : kRegistryFiles) {
+    if (other.word == word) {
+      continue;
+    }
+    if (fields[1] == other.word || (fields.count >= 2 && fields[2] == other.word)) {
+      return "it looks like the file of " + std::string(other.word);
+    }
+  }
+  return "its first line is \"" + std::string(first) + "\"";
+}
+
+void PrintFileLine(std::FILE* out, const FileReport& report) {
+  std::fprintf(out, "%-32s %10zu %10zu %8zu\n", report.path.filename().string().c_str(),
+               report.lines, report.rows, report.skipped_count);
+}
+
+void PrintSkips(std::FILE* out, const FileReport& report) {
+  const std::string name = report.path.filename().string();
+  const std::size_t shown = std::min(report.skipped.size(), kSkipsShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    std::fprintf(out, "%s:%zu: %s\n", name.c_str(), report.skipped[i].line,
+                 report.skipped[i].reason.c_str());
+  }
+  if (report.skipped_count > shown) {
+    std::fprintf(out, "%s: %zu more skipped lines\n", name.c_str(), report.skipped_count - shown);
+  }
+}
+
+}  // namespace
+
+int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FILE* err) {
+  auto database = OpenAddressDatabase(folder);
+  if (!database) {
+    std::fprintf(err, "zorvik-lookup: cannot load the data: %s\n",
+                 Describe(database.error()).c_str());
+    return kUsageOrDataError;
+  }
+  const LoadedData& data = database->data;
+  bool problems = data.country_report.skipped_count > 0;
+
+  std::fprintf(out, "Data folder %s\n", folder.string().c_str());
+  for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
+    const FileReport& report = data.registry_reports[i];
+    if (report.rows == 0) {
+      problems = true;
+      std::fprintf(out, "NO ROWS: %s gave no %s IPv4 record: %s\n",
+                   report.path.filename().string().c_str(),
+                   std::string(kRegistryFiles[i].word).c_str(),
+                   WhatTheFileLooksLike(report, kRegistryFiles[i].word).c_str());
+    }
+    problems = problems || report.skipped_count > 0;
+  }
+
+  std::fprintf(out, "\n%-32s %10s %10s %8s\n", "file", "lines", "rows", "skipped");
+  PrintFileLine(out, data.country_report);
+  for (const FileReport& report : data.registry_reports) {
+    PrintFileLine(out, report);
+  }
+  std::fprintf(out, "\n");
+  PrintSkips(out, data.country_report);
+  for (const FileReport& report : data.registry_reports) {
+    PrintSkips(out, report);
+  }
+
+  const std::uint64_t unheld = UnheldAddressCount(database->index);
+  std::fprintf(out, "Addresses no block holds: %llu of 4294967296 (%.1f%%)\n",
+               static_cast<unsigned long long>(unheld),
+               100.0 * static_cast<double>(unheld) / 4294967296.0);
+  std::fprintf(out, "%s\n", problems ? "Problems found." : "No problems found.");
+  return problems ? kSomeNotAddresses : kAllAddresses;
+}
+
+}  // namespace zorvik

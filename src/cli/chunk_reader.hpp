@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace zorvik {
+
+// Reads a stream in chunks of whole lines (ending in LF), so that chunks can be worked on
+// independently. Reads what is available rather than waiting for a full chunk, so that lines
+// typed at a terminal are answered as they come.
+class ChunkReader {
+ public:
+  explicit ChunkReader(std::FILE* file, std::size_t chunk_size = std::size_t{1} << 20);
+
+  // The next chunk; only the last one of the input can end without a line end. False at the
+  // end of the input or after a read error.
+  bool Next(std::string& chunk);
+
+  [[nodiscard]] int read_error() const { return read_error_; }
+
+ private:
+  // Appends up to chunk_size_ bytes; 0 at the end of the input or on an error.
+  std::size_t ReadMore(std::string& chunk);
+
+  int descriptor_;
+  std::size_t chunk_size_;
+  std::string carry_;  // the start of a line that the previous read cut off
+  bool at_end_ = false;
+  int read_error_ = 0;
+};
+
+}  // namespace zorvik
