@@ -46,8 +46,14 @@ std::string Contents(std::FILE* file) {
 
 void WriteFixture(const TestFolder& folder) {
   DataFiles files;
-  files.countries = "\x93\xfa\x96\x7b\tJP\r\nUnited States\tUS\r\n";
-  files.apnic = "apnic|JP|ipv4|125.58.192.0|8192|20050101|allocated\n";
+  files.countries =
+      "\x93\xfa\x96\x7b\tJP\r\nUnited States\tUS\r\n"
+      "Say \"hi\" \\ \x01 bye\tQQ\r\n";  // a name that JSON must escape
+  files.apnic =
+      "2|apnic|20260213|3|19830613|20260212|+1000\n"
+      "apnic|JP|ipv4|125.58.192.0|8192|20050101|allocated\n"
+      "apnic||ipv4|192.0.2.0|256|20200101|reserved\n"
+      "apnic|QQ|ipv4|198.51.100.0|256|20200101|assigned\n";
   files.arin = "arin|US|ipv4|8.0.0.0|16777216|19921201|allocated\n";
   WriteDataFolder(folder, files);
 }
@@ -67,11 +73,12 @@ class LookupCommand : public ::testing::Test {
     std::string err;
   };
 
-  Run Stream(std::string_view input) {
+  Run Stream(std::string_view input, OutputFormat format = OutputFormat::kPlain,
+             unsigned threads = 0) {
     const File in = FileHolding(input);
     const File out(std::tmpfile());
     const File err(std::tmpfile());
-    const int status = LookUpStream(*database_, in.get(), {out.get(), err.get()});
+    const int status = LookUpStream(*database_, in.get(), {out.get(), err.get(), format}, threads);
     return {status, Contents(out.get()), Contents(err.get())};
   }
 
@@ -101,6 +108,58 @@ TEST_F(LookupCommand, EmptyLinesAreNotAddresses) {
   const Run run = Stream("\n8.8.8.8\n");
   EXPECT_EQ(run.out, "\t\t\n8.8.8.8\tUS\tUnited States\n");
   EXPECT_EQ(run.status, kSomeNotAddresses);
+}
+
+TEST_F(LookupCommand, ExplainAddsWhereEachAnswerComesFrom) {
+  const Run run = Stream("125.58.193.3\n192.0.2.9\n10.0.0.1\n1.2.3\n", OutputFormat::kExplain);
+  EXPECT_EQ(run.out,
+            "125.58.193.3\tJP\t日本\tapnic\t125.58.192.0\t125.58.223.255\t"
+            "delegated-apnic-latest.vorn:2\t20050101\tallocated\n"
+            "192.0.2.9\t\t\tapnic\t192.0.2.0\t192.0.2.255\tdelegated-apnic-latest.vorn:3\t"
+            "20200101\treserved\n"
+            "10.0.0.1\t\t\t\t\t\t\t\t\n"
+            "1.2.3\t\t\t\t\t\t\t\t\n");
+  EXPECT_EQ(run.status, kSomeNotAddresses);
+}
+
+TEST_F(LookupCommand, JsonLinesEscapeWhateverTheDataHolds) {
+  const Run run = Stream("198.51.100.7\n10.0.0.1\n1.2.3.x\"\xff\n1.2.3\n", OutputFormat::kJson);
+  EXPECT_EQ(run.out,
+            "{\"input\":\"198.51.100.7\",\"found\":true,\"cc\":\"QQ\","
+            "\"name\":\"Say \\\"hi\\\" \\\\ \\u0001 bye\",\"registry\":\"apnic\","
+            "\"first\":\"198.51.100.0\",\"last\":\"198.51.100.255\","
+            "\"source\":\"delegated-apnic-latest.vorn:4\",\"date\":\"20200101\","
+            "\"status\":\"assigned\"}\n"
+            "{\"input\":\"10.0.0.1\",\"found\":false,\"cc\":null,\"name\":null,\"registry\":null,"
+            "\"first\":null,\"last\":null,\"source\":null,\"date\":null,\"status\":null}\n"
+            "{\"input\":\"1.2.3.x\\\"\xef\xbf\xbd\",\"found\":false,\"cc\":null,\"name\":null,"
+            "\"registry\":null,\"first\":null,\"last\":null,\"source\":null,\"date\":null,"
+            "\"status\":null}\n"
+            "{\"input\":\"1.2.3\",\"found\":false,\"cc\":null,\"name\":null,\"registry\":null,"
+            "\"first\":null,\"last\":null,\"source\":null,\"date\":null,\"status\":null,"
+            "\"error\":\"not an address: fewer than four parts\"}\n");
+}
+
+// Enough input for many chunks on several threads: the answers keep the input's order.
+TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
+  std::string input;
+  std::string expected;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string address = i % 3 == 0   ? "8.0." + std::to_string(i % 256) + ".1"
+                                : i % 3 == 1 ? "10.0.0." + std::to_string(i % 256)
+                                             : "125.58.200." + std::to_string(i % 256);
+    input += address + (i % 2 == 0 ? "\r\n" : "\n");
+    expected += address + (i % 3 == 0   ? "\tUS\tUnited States\n"
+                           : i % 3 == 1 ? "\t\t\n"
+                                        : "\tJP\t日本\n");
+  }
+  input += "bad\n";
+  expected += "bad\t\t\n";
+  for (const unsigned threads : {1U, 3U}) {
+    const Run run = Stream(input, OutputFormat::kPlain, threads);
+    EXPECT_TRUE(run.out == expected) << threads << " threads";
+    EXPECT_EQ(run.err, "zorvik-lookup: line 300001: not an address (fewer than four parts): bad\n");
+  }
 }
 
 TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
@@ -165,6 +224,24 @@ TEST(LookupProgram, DataFolderThatCannotBeLoadedIsStatusTwo) {
       << run.err;
 }
 
+TEST(LookupProgram, ClosedOutputPipeEndsQuietly) {
+  const TestFolder data;
+  WriteFixture(data);
+  const TestFolder scratch;
+  std::string input;
+  for (int i = 0; i < 2000000; ++i) {
+    input += "8.8.8.8\n";
+  }
+  const auto in = scratch.Write("big.txt", input);
+  const auto err = scratch.path() / "stderr.txt";
+  const std::string command = "set -o pipefail; '" + std::string(ZORVIK_LOOKUP_EXE) + "' --data '" +
+                              data.path().string() + "' <'" + in.string() + "' 2>'" + err.string() +
+                              "' | head -n 1 >/dev/null";
+  const int raw = std::system(("bash -c \"" + command + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  EXPECT_EQ(std::filesystem::file_size(err), 0U);
+}
+
 TEST(LookupProgram, UsageErrorsAreStatusTwo) {
   const TestFolder scratch;
   EXPECT_EQ(RunProgram(scratch, "--no-such-option").status, 2);
@@ -172,6 +249,8 @@ TEST(LookupProgram, UsageErrorsAreStatusTwo) {
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("zorvik-lookup"), std::string::npos);
   EXPECT_EQ(RunProgram(scratch, "--help").status, 0);
+  EXPECT_EQ(RunProgram(scratch, "--json --explain 1.2.3.4").status, 2);
+  EXPECT_EQ(RunProgram(scratch, "--check 1.2.3.4").status, 2);
 }
 
 }  // namespace

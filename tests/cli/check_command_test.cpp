@@ -1,0 +1,121 @@
+#include "cli/check_command.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "test_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::DataFiles;
+using testing::TestFolder;
+using testing::WriteDataFolder;
+
+struct Report {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+Report Check(const DataFiles& files) {
+  const TestFolder folder;
+  WriteDataFolder(folder, files);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+  const int status = CheckDataFolder(folder.path(), out.get(), err.get());
+  return {status, Contents(out.get()), Contents(err.get())};
+}
+
+DataFiles GoodFiles() {
+  DataFiles files;
+  files.afrinic = "afrinic|ZA|ipv4|41.0.0.0|8388608|20080101|allocated\n";
+  files.apnic = "apnic|JP|ipv4|1.0.16.0|4096|20110412|allocated\n";
+  files.arin = "arin|US|ipv4|8.0.0.0|16777216|19921201|allocated\n";
+  files.lacnic = "lacnic|BR|ipv4|200.128.0.0|524288|19980101|allocated\n";
+  files.ripencc = "ripencc|NL|ipv4|193.0.0.0|2097152|19930901|allocated\n";
+  return files;
+}
+
+TEST(CheckCommand, GoodFolderHasNoProblems) {
+  const Report report = Check(GoodFiles());
+  EXPECT_EQ(report.status, 0);
+  EXPECT_NE(report.out.find("No problems found."), std::string::npos) << report.out;
+  EXPECT_EQ(report.out.find("NO ROWS"), std::string::npos);
+  const std::uint64_t held = 8388608ULL + 4096 + 16777216 + 524288 + 2097152;
+  EXPECT_NE(report.out.find("Addresses no block holds: " + std::to_string((1ULL << 32) - held)),
+            std::string::npos)
+      << report.out;
+}
+
+TEST(CheckCommand, ReportsEverySkippedLineWithItsReason) {
+  DataFiles files = GoodFiles();
+  files.countries = "Japan\tJP\r\nno tab\r\n";
+  files.apnic +=
+      "apnic|JP|ipv4|1.0.0.0\n"
+      "apnic|JP|ipv4|1.0.0.0|abc\n"
+      "apnic|JP|ipv4|1.0.0.0|0\n"
+      "apnic|JP|ipv4|1.0.0.0|4294967296\n"
+      "apnic|JP|ipv4|1.0.0|256\n"
+      "apnic|JP|ipv4|255.255.255.255|2\n";
+  for (int i = 0; i < 30; ++i) {
+    files.ripencc += "ripencc|NL|ipv4|193.0.0.0|-1\n";
+  }
+  const Report report = Check(files);
+  EXPECT_EQ(report.status, 1);
+  for (const char* expected :
+       {"cc.vorn:2: fewer than two fields", "delegated-apnic-latest.vorn:2: fewer than five fields",
+        "delegated-apnic-latest.vorn:3: value is not decimal digits",
+        "delegated-apnic-latest.vorn:4: value is 0",
+        "delegated-apnic-latest.vorn:5: value is above 2147483647",
+        "delegated-apnic-latest.vorn:6: start is not an address: fewer than four parts",
+        "delegated-apnic-latest.vorn:7: block runs past 255.255.255.255",
+        "delegated-ripencc-latest.vorn:21: value is not decimal digits",
+        "delegated-ripencc-latest.vorn: 10 more skipped lines", "Problems found."}) {
+    EXPECT_NE(report.out.find(expected), std::string::npos) << expected << "\n" << report.out;
+  }
+  EXPECT_EQ(report.out.find("delegated-ripencc-latest.vorn:22:"), std::string::npos);
+}
+
+TEST(CheckCommand, RegistryFileWithoutRowsStandsOutFirst) {
+  DataFiles files = GoodFiles();
+  files.arin = "<!DOCTYPE html>\r\n<html><body>404 Not Found</body></html>\r\n";
+  files.lacnic =
+      "2|ripencc|20260213|1|19830101|20260213|+0000\nripencc|NL|ipv4|193.0.0.0|256|1|x\n";
+  const Report report = Check(files);
+  EXPECT_EQ(report.status, 1);
+  const std::string arin =
+      "NO ROWS: delegated-arin-latest.vorn gave no arin IPv4 record: it looks like an HTML page";
+  const std::string lacnic =
+      "NO ROWS: delegated-lacnic-latest.vorn gave no lacnic IPv4 record: it looks like the file of "
+      "ripencc";
+  EXPECT_LT(report.out.find(arin), report.out.find('\n', report.out.find('\n') + 1) + 1)
+      << report.out;
+  EXPECT_NE(report.out.find(lacnic), std::string::npos) << report.out;
+  EXPECT_LT(report.out.find(lacnic), report.out.find("file "));
+}
+
+TEST(CheckCommand, FolderThatCannotBeLoadedIsStatusTwo) {
+  const TestFolder folder;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+  EXPECT_EQ(CheckDataFolder(folder.path(), out.get(), err.get()), 2);
+  EXPECT_NE(Contents(err.get()).find("cc.vorn: No such file or directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorvik
