@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zorvik-update: %s: %s\nzorvik-update: nothing in %s was changed\n",
                  result.error().location.c_str(), result.error().reason.c_str(),
                  folder.string().c_str());
-    if (from.empty()) {
+    if (from.empty() && interrupted == 0) {
       std::fprintf(stderr,
                    "zorvik-update: on a machine without internet access, download the five "
                    "delegated-*-latest files elsewhere, put them in one folder and run "

@@ -19,10 +19,12 @@ void ProgressMeter::Show(std::string_view file, std::uint64_t received, std::uin
   if (file != file_) {
     Finish();
     file_ = file;
-  } else if (!complete && now - last_shown_ < std::chrono::milliseconds(100)) {
+  } else if (received == last_received_ ||
+             (!complete && now - last_shown_ < std::chrono::milliseconds(100))) {
     return;  // a terminal needs no more than ten updates a second
   }
   last_shown_ = now;
+  last_received_ = received;
   std::string line = file_ + ": " + WithThousands(received);
   if (total != 0) {
     line += " of " + WithThousands(total) + " bytes (" +

@@ -26,6 +26,7 @@ class ProgressMeter {
   std::string file_;
   bool shown_ = false;  // a line is on the terminal and not yet ended
   std::chrono::steady_clock::time_point last_shown_{};
+  std::uint64_t last_received_ = 0;
 };
 
 // 1234567 as "1,234,567".

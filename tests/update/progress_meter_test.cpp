@@ -24,6 +24,7 @@ TEST(ProgressMeter, RewritesOneLinePerFile) {
     meter.Show("delegated-apnic-latest", 1000, 4085115);
     meter.Show("delegated-apnic-latest", 2000, 4085115);  // too soon after the first: skipped
     meter.Show("delegated-apnic-latest", 4085115, 4085115);
+    meter.Show("delegated-apnic-latest", 4085115, 4085115);  // no news: not shown again
     meter.Show("x", 12, 0);
   }
   EXPECT_EQ(Written(terminal),
