@@ -30,7 +30,7 @@ Provenance ProvenanceOf(const AddressDatabase& database, std::size_t row) {
           blocks.StatusOf(block)};
 }
 
-void AppendPlain(std::string& out, std::string_view input, const Answer& answer) {
+void AppendPlainColumns(std::string& out, std::string_view input, const Answer& answer) {
   out += input;
   out += '\t';
   if (answer) {
@@ -44,7 +44,7 @@ void AppendPlain(std::string& out, std::string_view input, const Answer& answer)
 
 void AppendExplain(std::string& out, const AddressDatabase& database, std::string_view input,
                    const Answer& answer) {
-  AppendPlain(out, input, answer);
+  AppendPlainColumns(out, input, answer);
   if (!answer || !answer->row) {
     out += "\t\t\t\t\t\t";
     return;
@@ -95,17 +95,33 @@ void AppendJson(std::string& out, const AddressDatabase& database, std::string_v
 
 }  // namespace
 
-void AppendAnswer(std::string& out, OutputFormat format, const AddressDatabase& database,
-                  std::string_view input, const Answer& answer) {
-  switch (format) {
+AnswerFormatter::AnswerFormatter(const AddressDatabase& database, OutputFormat format)
+    : database_(database), format_(format) {
+  if (format != OutputFormat::kPlain) {
+    return;
+  }
+  const std::vector<std::string>& codes = database.data.blocks.codes;
+  for (CodeId code = 0; code < codes.size(); ++code) {
+    plain_ending_of_code_.push_back("\t" + codes[code] + "\t" +
+                                    std::string(database.NameOfCode(code)) + "\n");
+  }
+}
+
+void AnswerFormatter::Append(std::string& out, std::string_view input, const Answer& answer) const {
+  switch (format_) {
     case OutputFormat::kPlain:
-      AppendPlain(out, input, answer);
-      break;
+      out += input;
+      if (answer && answer->row) {
+        out += plain_ending_of_code_[answer->code];
+      } else {
+        out += "\t\t\n";
+      }
+      return;
     case OutputFormat::kExplain:
-      AppendExplain(out, database, input, answer);
+      AppendExplain(out, database_, input, answer);
       break;
     case OutputFormat::kJson:
-      AppendJson(out, database, input, answer);
+      AppendJson(out, database_, input, answer);
       break;
   }
   out += '\n';

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/expected.hpp"
 #include "lookup/address_database.hpp"
@@ -17,8 +18,21 @@ enum class OutputFormat {
 
 using Answer = Expected<LookupAnswer, AddressTextError>;
 
-// Appends the output line, line end included, for one input and its answer.
-void AppendAnswer(std::string& out, OutputFormat format, const AddressDatabase& database,
-                  std::string_view input, const Answer& answer);
+// Writes answers as output lines in one of the formats.
+class AnswerFormatter {
+ public:
+  AnswerFormatter(const AddressDatabase& database, OutputFormat format);
+
+  // Appends the output line, line end included, for one input and its answer.
+  void Append(std::string& out, std::string_view input, const Answer& answer) const;
+
+  [[nodiscard]] const AddressDatabase& database() const { return database_; }
+
+ private:
+  const AddressDatabase& database_;
+  OutputFormat format_;
+  // "<TAB>CC<TAB>NAME<LF>" for each country code, so that a plain line is two copies.
+  std::vector<std::string> plain_ending_of_code_;
+};
 
 }  // namespace zorvik

@@ -1,12 +1,15 @@
 #include "cli/lookup_command.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -29,21 +32,47 @@ struct Answers {
   std::size_t inputs = 0;
 };
 
-void AnswerOne(const AddressDatabase& database, OutputFormat format, std::string_view input,
-               Answers& answers) {
-  ++answers.inputs;
-  const Answer answer = LookupAddressText(database, input);
-  AppendAnswer(answers.output, format, database, input, answer);
-  if (!answer) {
-    answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(answer.error()) +
-                                                         "): " + std::string(input)});
+// Answers a batch of inputs together, so that their searches overlap (see FindOwners).
+void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_view> inputs,
+                 Answers& answers) {
+  constexpr std::size_t kMost = 64;
+  std::array<std::uint32_t, kMost> addresses{};
+  std::array<BlockIndex::Owner, kMost> owners{};
+  std::array<std::optional<AddressTextError>, kMost> errors{};
+  const AddressDatabase& database = formatter.database();
+  for (std::size_t begin = 0; begin < inputs.size(); begin += kMost) {
+    const std::span<const std::string_view> batch =
+        inputs.subspan(begin, std::min(kMost, inputs.size() - begin));
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const auto address = ParseDottedAddress(batch[i]);
+      if (address) {
+        addresses[found++] = *address;
+        errors[i].reset();
+      } else {
+        errors[i] = address.error();
+      }
+    }
+    FindOwners(database.index, std::span(addresses.data(), found), std::span(owners.data(), found));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      ++answers.inputs;
+      if (errors[i]) {
+        formatter.Append(answers.output, batch[i], *errors[i]);
+        answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(*errors[i]) +
+                                                             "): " + std::string(batch[i])});
+      } else {
+        formatter.Append(answers.output, batch[i], AnswerOfOwner(database, owners[next++]));
+      }
+    }
   }
 }
 
 // Every line of a chunk; a line may end in CR LF.
-Answers AnswerLines(const AddressDatabase& database, OutputFormat format, std::string_view chunk) {
+Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk) {
   Answers answers;
   answers.output.reserve(chunk.size() * 2);
+  std::vector<std::string_view> lines;
   while (!chunk.empty()) {
     const std::size_t line_end = chunk.find('\n');
     std::string_view line = chunk.substr(0, line_end);
@@ -51,8 +80,9 @@ Answers AnswerLines(const AddressDatabase& database, OutputFormat format, std::s
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    AnswerOne(database, format, line, answers);
+    lines.push_back(line);
   }
+  AnswerBatch(formatter, lines, answers);
   return answers;
 }
 
@@ -117,8 +147,7 @@ struct Job {
 // Threads that answer chunks; the caller hands them out and collects them in its own order.
 class Workers {
  public:
-  Workers(const AddressDatabase& database, OutputFormat format, unsigned count)
-      : database_(database), format_(format) {
+  Workers(const AnswerFormatter& formatter, unsigned count) : formatter_(formatter) {
     for (unsigned i = 0; i < count; ++i) {
       threads_.emplace_back([this] { Run(); });
     }
@@ -167,7 +196,7 @@ class Workers {
         job = queue_.front();
         queue_.pop_front();
       }
-      Answers answers = AnswerLines(database_, format_, job->input);
+      Answers answers = AnswerLines(formatter_, job->input);
       {
         const std::lock_guard lock(mutex_);
         job->answers = std::move(answers);
@@ -177,8 +206,7 @@ class Workers {
     }
   }
 
-  const AddressDatabase& database_;
-  OutputFormat format_;
+  const AnswerFormatter& formatter_;
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable job_done_;
@@ -198,10 +226,10 @@ unsigned WorkerCount(unsigned requested) {
 
 int LookUpArguments(const AddressDatabase& database, const std::vector<std::string>& addresses,
                     LookupStreams streams) {
+  const AnswerFormatter formatter(database, streams.format);
+  const std::vector<std::string_view> inputs(addresses.begin(), addresses.end());
   Answers answers;
-  for (const std::string& address : addresses) {
-    AnswerOne(database, streams.format, address, answers);
-  }
+  AnswerBatch(formatter, inputs, answers);
   AnswerWriter writer(streams, "argument");
   writer.Write(answers);
   return writer.Status();
@@ -215,8 +243,9 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
   ChunkReader reader(in);
   std::deque<std::unique_ptr<Job>> in_flight;  // in input order
   bool writable = true;
+  const AnswerFormatter formatter(database, streams.format);
   {
-    Workers workers(database, streams.format, worker_count);
+    Workers workers(formatter, worker_count);
     const auto write_finished = [&](bool wait_for_first) {
       while (!in_flight.empty() && writable) {
         Job& first = *in_flight.front();

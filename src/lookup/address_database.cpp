@@ -18,11 +18,14 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
 }
 
 LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
-  const BlockIndex::Range& range = FindRange(database.index, address);
-  if (range.row == BlockIndex::kNoRow) {
+  return AnswerOfOwner(database, FindOwner(database.index, address));
+}
+
+LookupAnswer AnswerOfOwner(const AddressDatabase& database, BlockIndex::Owner owner) {
+  if (owner.row == BlockIndex::kNoRow) {
     return {};
   }
-  return {range.row, database.data.blocks.codes[range.cc], database.NameOfCode(range.cc)};
+  return {owner.row, database.data.blocks.codes[owner.cc], database.NameOfCode(owner.cc), owner.cc};
 }
 
 Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,

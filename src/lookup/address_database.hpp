@@ -36,9 +36,13 @@ struct LookupAnswer {
   std::optional<std::size_t> row;  // empty when no block holds the address
   std::string_view cc;
   std::string_view name;
+  CodeId code = 0;  // the id of cc in the block table, when a block holds the address
 };
 
 LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address);
+
+// The answer that an owner found in the index gives.
+LookupAnswer AnswerOfOwner(const AddressDatabase& database, BlockIndex::Owner owner);
 
 // Converts the text and looks it up; an error when the text is not an address.
 Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,

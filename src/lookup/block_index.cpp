@@ -69,6 +69,15 @@ void SortByStart(std::vector<Interval>& intervals) {
   }
 }
 
+// Asks for memory that will be read soon; a hint only.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
 void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row, CodeId cc) {
   if (!index.ranges.empty() && index.ranges.back().row == row) {
     return;  // the same owner goes on
@@ -76,17 +85,24 @@ void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row, Code
   index.ranges.push_back({static_cast<std::uint32_t>(start), row, cc});
 }
 
-void BuildPrefixTable(BlockIndex& index) {
-  index.first_range_of_prefix.resize((std::size_t{1} << 16) + 1);
+void BuildBuckets(BlockIndex& index) {
+  constexpr std::uint64_t kPrefixes = std::uint64_t{1} << 16;
+  index.buckets.resize(kPrefixes);
   std::uint32_t range = 0;
-  for (std::uint64_t prefix = 0; prefix < (std::uint64_t{1} << 16); ++prefix) {
+  const auto last_range = static_cast<std::uint32_t>(index.ranges.size() - 1);
+  for (std::uint64_t prefix = 0; prefix < kPrefixes; ++prefix) {
     const std::uint64_t first_address = prefix << 16;
-    while (range + 1 < index.ranges.size() && index.ranges[range + 1].start <= first_address) {
+    const std::uint64_t next_prefix = first_address + (std::uint64_t{1} << 16);
+    while (range < last_range && index.ranges[range + 1].start <= first_address) {
       ++range;
     }
-    index.first_range_of_prefix[prefix] = range;
+    std::uint32_t last = range;
+    while (last < last_range && index.ranges[last + 1].start < next_prefix) {
+      ++last;
+    }
+    const BlockIndex::Range& owner = index.ranges[range];
+    index.buckets[prefix] = {range, last, {owner.row, owner.cc}};
   }
-  index.first_range_of_prefix.back() = static_cast<std::uint32_t>(index.ranges.size() - 1);
 }
 
 }  // namespace
@@ -139,8 +155,28 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     AppendRange(index, position, active.top().row, rows[active.top().row].cc);
     position = std::min(active.top().end(), next_start);
   }
-  BuildPrefixTable(index);
+  BuildBuckets(index);
   return index;
+}
+
+void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,
+                std::span<BlockIndex::Owner> owners) {
+  constexpr std::size_t kGroup = 16;
+  for (std::size_t group = 0; group < addresses.size(); group += kGroup) {
+    const std::size_t end = std::min(addresses.size(), group + kGroup);
+    for (std::size_t i = group; i < end; ++i) {
+      Prefetch(&index.buckets[addresses[i] >> 16]);
+    }
+    for (std::size_t i = group; i < end; ++i) {
+      const BlockIndex::Bucket& bucket = index.buckets[addresses[i] >> 16];
+      if (bucket.first_range != bucket.last_range) {
+        Prefetch(&index.ranges[bucket.first_range]);
+      }
+    }
+    for (std::size_t i = group; i < end; ++i) {
+      owners[i] = FindOwner(index, addresses[i]);
+    }
+  }
 }
 
 std::uint64_t UnheldAddressCount(const BlockIndex& index) {

@@ -16,16 +16,29 @@ namespace zorvik {
 struct BlockIndex {
   static constexpr std::uint32_t kNoRow = UINT32_MAX;
 
+  // What a search yields: the owning row (or kNoRow) and its country code, kept here to spare a
+  // lookup a trip to the table.
+  struct Owner {
+    std::uint32_t row;
+    CodeId cc;
+  };
+
   struct Range {
     std::uint32_t start;
-    std::uint32_t row;  // the owner, or kNoRow
-    CodeId cc;          // the owner's country code, kept here to spare a lookup a trip to the table
+    std::uint32_t row;
+    CodeId cc;
+  };
+
+  // One for each /16 prefix: the ranges that meet the prefix, and their owner when a single
+  // range covers it all, as it does for most prefixes; those need no further memory access.
+  struct Bucket {
+    std::uint32_t first_range;
+    std::uint32_t last_range;
+    Owner owner;
   };
 
   std::vector<Range> ranges;  // ascending by start; the first starts at 0
-  // For each /16 prefix, the range that holds its first address; one extra entry at the end.
-  // A search then only looks at the few ranges that begin inside the address's /16.
-  std::vector<std::uint32_t> first_range_of_prefix;
+  std::vector<Bucket> buckets;
 };
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
@@ -33,12 +46,14 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 // How many addresses no block holds.
 std::uint64_t UnheldAddressCount(const BlockIndex& index);
 
-// The range that holds `address`.
-inline const BlockIndex::Range& FindRange(const BlockIndex& index, std::uint32_t address) {
-  const std::uint32_t prefix = address >> 16;
-  const BlockIndex::Range* range = index.ranges.data() + index.first_range_of_prefix[prefix];
-  const BlockIndex::Range* const last =
-      index.ranges.data() + index.first_range_of_prefix[prefix + 1];
+// The owner of `address`.
+inline BlockIndex::Owner FindOwner(const BlockIndex& index, std::uint32_t address) {
+  const BlockIndex::Bucket& bucket = index.buckets[address >> 16];
+  if (bucket.first_range == bucket.last_range) {
+    return bucket.owner;
+  }
+  const BlockIndex::Range* range = index.ranges.data() + bucket.first_range;
+  const BlockIndex::Range* const last = index.ranges.data() + bucket.last_range;
   constexpr std::ptrdiff_t kLinearScan = 8;
   if (last - range > kLinearScan) {
     range = std::upper_bound(range + 1, last + 1, address,
@@ -51,12 +66,17 @@ inline const BlockIndex::Range& FindRange(const BlockIndex& index, std::uint32_t
       ++range;
     }
   }
-  return *range;
+  return {range->row, range->cc};
 }
+
+// The owners of many addresses at once (owners[i] for addresses[i]; the spans are of equal
+// size). Independent searches then wait for memory together instead of one after another.
+void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,
+                std::span<BlockIndex::Owner> owners);
 
 // The row of the first block (in table order) that holds `address`, if any.
 inline std::optional<std::size_t> FindBlock(const BlockIndex& index, std::uint32_t address) {
-  const std::uint32_t row = FindRange(index, address).row;
+  const std::uint32_t row = FindOwner(index, address).row;
   if (row == BlockIndex::kNoRow) {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 
 #include "data/ascii.hpp"
@@ -49,46 +50,88 @@ std::string NarrowFullWidth(std::string_view text) {
 bool IsRemovedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Bytes of a 64-bit word, eight at a time ("SWAR"): each test sets the high bit of the bytes
+// that pass it and clears every other bit.
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+constexpr std::uint64_t EveryByte(unsigned char c) { return 0x0101010101010101ULL * c; }
+
+std::uint64_t DotBytes(std::uint64_t word) {
+  const std::uint64_t zero_if_dot = word ^ EveryByte('.');
+  return ~(((zero_if_dot & kLow7) + kLow7) | zero_if_dot | kLow7);
+}
+
+std::uint64_t DigitBytes(std::uint64_t word) {
+  const std::uint64_t low = word & kLow7;  // no carries between bytes below
+  return (low + EveryByte(0x80 - '0')) & ~(low + EveryByte(0x80 - ':')) & ~word & kHigh;
+}
+
+// Bit i set for each byte i whose high bit is set.
+unsigned ByteBits(std::uint64_t high_bits) {
+  return static_cast<unsigned>(((high_bits >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
 // The plain form, four runs of one to three digits between three dots, as the registries'
 // files and most typed or logged addresses have it; anything else goes to the general reading.
-// Bulk lookups spend much of their time here, so it avoids branches that depend on the digits.
+// Bulk lookups spend much of their time here, so the text is classified eight bytes at a time
+// and nothing branches on where the dots fall.
 std::optional<std::uint32_t> ParsePlain(std::string_view text) {
   constexpr std::size_t kShortest = 7;  // 0.0.0.0
   constexpr std::size_t kLongest = 15;  // 255.255.255.255
   const std::size_t size = text.size();
+  if constexpr (std::endian::native != std::endian::little) {
+    return std::nullopt;
+  }
   if (size < kShortest || size > kLongest) {
     return std::nullopt;
   }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());  // NOLINT: byte view
-  std::uint32_t dots = 0;
-  int dot_count = 0;
-  bool other = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    const bool dot = bytes[i] == '.';
-    dots |= static_cast<std::uint32_t>(dot) << i;
-    dot_count += static_cast<int>(dot);
-    other |= !dot && static_cast<unsigned char>(bytes[i] - '0') > 9;
+  // The text as two words, zero beyond its end, read without touching a byte past it.
+  const char* bytes = text.data();
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (size >= 8) {
+    std::memcpy(&low, bytes, 8);
+    if (size > 8) {
+      std::memcpy(&high, bytes + size - 8, 8);
+      high >>= (16 - size) * 8;
+    }
+  } else {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + 3, 4);
+    low = first | (std::uint64_t{last} << 24);
   }
-  if (other || dot_count != 3) {
-    return std::nullopt;
-  }
-  const auto first_dot = static_cast<std::size_t>(std::countr_zero(dots));
-  const auto second_dot = static_cast<std::size_t>(std::countr_zero(dots & (dots - 1)));
-  const std::uint32_t last_dots = dots & (dots - 1);
-  const auto third_dot = static_cast<std::size_t>(std::countr_zero(last_dots & (last_dots - 1)));
-  const std::array<std::size_t, 4> begin = {0, first_dot + 1, second_dot + 1, third_dot + 1};
-  const std::array<std::size_t, 4> end = {first_dot, second_dot, third_dot, size};
+  const unsigned dots = ByteBits(DotBytes(low)) | (ByteBits(DotBytes(high)) << 8);
+  const unsigned digits = ByteBits(DigitBytes(low)) | (ByteBits(DigitBytes(high)) << 8);
+  const unsigned after_first = dots & (dots - 1);
+  const unsigned after_second = after_first & (after_first - 1);
+  bool valid = (dots | digits) == (1U << size) - 1 && after_second != 0 &&
+               (after_second & (after_second - 1)) == 0;
+
+  // Three '0' bytes in front, so that the hundreds and tens of a short part can be read
+  // without a branch and then weighed by zero.
+  std::array<unsigned char, 19> padded{'0', '0', '0'};
+  std::memcpy(padded.data() + 3, &low, 8);
+  std::memcpy(padded.data() + 11, &high, 8);
+  constexpr unsigned kNone = 1U << 16;  // keeps the positions in range when a dot is missing
+  const unsigned first_dot = static_cast<unsigned>(std::countr_zero(dots | kNone));
+  const unsigned second_dot = static_cast<unsigned>(std::countr_zero(after_first | kNone));
+  const unsigned third_dot = static_cast<unsigned>(std::countr_zero(after_second | kNone));
+  const std::array<unsigned, 4> begin = {0, first_dot + 1, second_dot + 1, third_dot + 1};
+  const std::array<unsigned, 4> end = {first_dot, second_dot, third_dot,
+                                       static_cast<unsigned>(size)};
   std::uint32_t address = 0;
-  bool valid = true;
   for (std::size_t part = 0; part < 4; ++part) {
-    const std::size_t length = end[part] - begin[part];
-    valid &= length >= 1 && length <= 3;
-    const int ones = bytes[end[part] - 1] - '0';
-    const int tens = length >= 2 ? bytes[end[part] - 2] - '0' : 0;
-    const int hundreds = length >= 3 ? bytes[end[part] - 3] - '0' : 0;
-    const int value = hundreds * 100 + tens * 10 + ones;
+    const unsigned length = end[part] - begin[part];
+    valid &= length - 1 < 3;  // 1 to 3 digits
+    const unsigned last = std::min(end[part], 16U) + 3;
+    const unsigned value = static_cast<unsigned>(padded[last - 1] - '0') +
+                           static_cast<unsigned>(padded[last - 2] - '0') * 10 * (length >= 2) +
+                           static_cast<unsigned>(padded[last - 3] - '0') * 100 * (length >= 3);
     valid &= value <= 255;
-    address = (address << 8) | static_cast<std::uint32_t>(value & 0xFF);
+    address = (address << 8) | (value & 0xFFU);
   }
   if (!valid) {
     return std::nullopt;
