@@ -14,7 +14,7 @@ struct Provenance {
   std::string first;
   std::string last;
   std::string source;
-  std::string_view date;
+  std::string date;
   std::string_view status;
 };
 
@@ -52,7 +52,7 @@ void AppendExplain(std::string& out, const AddressDatabase& database, std::strin
   const Provenance block = ProvenanceOf(database, *answer->row);
   for (const std::string_view column :
        {block.registry, std::string_view(block.first), std::string_view(block.last),
-        std::string_view(block.source), block.date, block.status}) {
+        std::string_view(block.source), std::string_view(block.date), block.status}) {
     out += '\t';
     out += column;
   }

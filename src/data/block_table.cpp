@@ -90,15 +90,51 @@ std::optional<RecordFields> AcceptedRecord(std::string_view line, std::string_vi
   return record;
 }
 
-void KeepDetails(const RecordFields& record, AddressBlock& block, BlockTable& table) {
-  const std::string_view date = record.date.substr(0, BlockTable::kMaxDetail);
-  const std::string_view status = record.status.substr(0, BlockTable::kMaxDetail);
-  block.details = static_cast<std::uint32_t>(table.details.size());
-  block.date_length = static_cast<std::uint8_t>(date.size());
-  block.status_length = static_cast<std::uint8_t>(status.size());
-  table.details.append(date);
-  table.details.append(status);
+// A date of exactly eight digits as its number, kept in the row without any lookup.
+std::optional<std::uint32_t> DateNumber(std::string_view date) {
+  if (date.size() != 8) {
+    return std::nullopt;
+  }
+  std::uint32_t number = 0;
+  for (const char c : date) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return number;
 }
+
+// Remembers the last few statuses seen: a file uses only a handful.
+class DetailCache {
+ public:
+  explicit DetailCache(BlockTable& table) : table_(table) {}
+
+  std::uint32_t IdOf(std::string_view text) {
+    text = text.substr(0, BlockTable::kMaxDetail);
+    for (const std::uint32_t id : recent_) {
+      if (id != kNone && table_.details[id] == text) {
+        return id;
+      }
+    }
+    const std::uint32_t id = table_.IdOfDetail(text);
+    recent_[next_++ % recent_.size()] = id;
+    return id;
+  }
+
+  void Keep(const RecordFields& record, AddressBlock& block) {
+    const auto date = DateNumber(record.date);
+    block.date = date ? BlockTable::kDateNumber | *date : IdOf(record.date);
+    block.status = IdOf(record.status);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  BlockTable& table_;
+  std::array<std::uint32_t, 8> recent_{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+  std::size_t next_ = 0;
+};
 
 // Remembers the ids of two-letter upper-case codes, nearly all codes in practice, so that most
 // rows need no hashing.
@@ -127,6 +163,24 @@ class CodeCache {
 
 }  // namespace
 
+std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
+  std::string key(text);
+  const auto [entry, inserted] =
+      detail_ids.try_emplace(key, static_cast<std::uint32_t>(details.size()));
+  if (inserted) {
+    details.push_back(std::move(key));
+  }
+  return entry->second;
+}
+
+std::string BlockTable::DateOf(const AddressBlock& block) const {
+  if ((block.date & kDateNumber) == 0) {
+    return details[block.date];
+  }
+  std::string date = std::to_string(block.date & ~kDateNumber);
+  return std::string(8 - std::min<std::size_t>(date.size(), 8), '0') + date;
+}
+
 CodeId BlockTable::IdOfCode(std::string_view code) {
   std::string key(code);
   const auto [entry, inserted] = code_ids.try_emplace(key, static_cast<CodeId>(codes.size()));
@@ -147,6 +201,7 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
   report.path = path;
   const std::size_t rows_before = table.rows.size();
   CodeCache codes(table);
+  DetailCache details(table);
   std::string_view line;
   while (reader->Next(line)) {
     if (reader->line_number() == 1) {
@@ -168,7 +223,7 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
     block->cc = codes.IdOf(record->cc);
     block->line = static_cast<std::uint32_t>(reader->line_number());
     block->registry = static_cast<std::uint8_t>(registry);
-    KeepDetails(*record, *block, table);
+    details.Keep(*record, *block);
     table.rows.push_back(*block);
   }
   if (auto error = reader->error()) {

@@ -22,28 +22,30 @@ struct AddressBlock {
   std::uint32_t value = 0;    // field 5: the number of addresses, 1 to 2^31 - 1
   std::uint32_t line = 0;     // the line of the registry file the block came from
   std::uint8_t registry = 0;  // index into kRegistryFiles
-  // Fields 6 and 7 (date and status), kept only to show where an answer comes from: their
-  // text lies in BlockTable::details, the date first, each cut to kMaxDetail bytes.
-  std::uint8_t date_length = 0;
-  std::uint8_t status_length = 0;
-  std::uint32_t details = 0;
+  // Fields 6 and 7, kept only to show where an answer comes from (see BlockTable::DateOf
+  // and StatusOf).
+  std::uint32_t date = 0;
+  std::uint32_t status = 0;
 };
 
 struct BlockTable {
   std::vector<AddressBlock> rows;  // in load order: registries in order, each in file order
   std::vector<std::string> codes;  // each distinct country code once, indexed by CodeId
   std::unordered_map<std::string, CodeId> code_ids;
-  std::string details;  // the date and status texts of all rows, one after another
+  // The distinct date and status texts, each cut to kMaxDetail bytes. A date of eight digits,
+  // as nearly all are, is kept in the row as a number instead.
+  std::vector<std::string> details;
+  std::unordered_map<std::string, std::uint32_t> detail_ids;
 
   static constexpr std::size_t kMaxDetail = 64;
+  static constexpr std::uint32_t kDateNumber = 0x80000000U;  // flags a date kept as a number
 
   [[nodiscard]] std::string_view CodeOf(const AddressBlock& block) const { return codes[block.cc]; }
-  [[nodiscard]] std::string_view DateOf(const AddressBlock& block) const {
-    return std::string_view(details).substr(block.details, block.date_length);
-  }
+  [[nodiscard]] std::string DateOf(const AddressBlock& block) const;
   [[nodiscard]] std::string_view StatusOf(const AddressBlock& block) const {
-    return std::string_view(details).substr(block.details + block.date_length, block.status_length);
+    return details[block.status];
   }
+  std::uint32_t IdOfDetail(std::string_view text);
   CodeId IdOfCode(std::string_view code);
 };
 
