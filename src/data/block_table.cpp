@@ -190,6 +190,32 @@ CodeId BlockTable::IdOfCode(std::string_view code) {
   return entry->second;
 }
 
+void AppendBlocks(BlockTable& table, BlockTable&& part) {
+  if (table.rows.empty() && table.codes.empty() && table.details.empty()) {
+    table = std::move(part);
+    return;
+  }
+  std::vector<CodeId> code_ids;
+  code_ids.reserve(part.codes.size());
+  for (const std::string& code : part.codes) {
+    code_ids.push_back(table.IdOfCode(code));
+  }
+  std::vector<std::uint32_t> detail_ids;
+  detail_ids.reserve(part.details.size());
+  for (const std::string& detail : part.details) {
+    detail_ids.push_back(table.IdOfDetail(detail));
+  }
+  table.rows.reserve(table.rows.size() + part.rows.size());
+  for (AddressBlock block : part.rows) {
+    block.cc = code_ids[block.cc];
+    block.status = detail_ids[block.status];
+    if ((block.date & BlockTable::kDateNumber) == 0) {
+      block.date = detail_ids[block.date];
+    }
+    table.rows.push_back(block);
+  }
+}
+
 Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& path,
                                                  std::size_t registry, BlockTable& table) {
   auto reader = DataFileReader::Open(path);

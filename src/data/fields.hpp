@@ -1,8 +1,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "data/byte_words.hpp"
 
 namespace zorvik {
 
@@ -31,10 +36,22 @@ class FieldCursor {
 
   // The next field; only call while has_next().
   std::string_view Next() {
-    // A plain loop beats a library search here: data fields are a few characters long.
+    // Eight bytes at a time while eight remain, then byte by byte: data fields are a few
+    // characters long, too short for a library search to pay.
     const char* const begin = rest_.data();
     const char* const end = begin + rest_.size();
     const char* cut = begin;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; end - cut >= 8; cut += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, cut, sizeof word);
+        if (const std::uint64_t hits =
+                byte_words::EqualBytes(word, static_cast<unsigned char>(separator_))) {
+          cut += byte_words::FirstByte(hits);
+          break;
+        }
+      }
+    }
     while (cut != end && *cut != separator_) {
       ++cut;
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "data/ascii.hpp"
+#include "data/byte_words.hpp"
 
 namespace zorvik {
 namespace {
@@ -50,28 +51,6 @@ std::string NarrowFullWidth(std::string_view text) {
 bool IsRemovedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Bytes of a 64-bit word, eight at a time ("SWAR"): each test sets the high bit of the bytes
-// that pass it and clears every other bit.
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-
-constexpr std::uint64_t EveryByte(unsigned char c) { return 0x0101010101010101ULL * c; }
-
-std::uint64_t DotBytes(std::uint64_t word) {
-  const std::uint64_t zero_if_dot = word ^ EveryByte('.');
-  return ~(((zero_if_dot & kLow7) + kLow7) | zero_if_dot | kLow7);
-}
-
-std::uint64_t DigitBytes(std::uint64_t word) {
-  const std::uint64_t low = word & kLow7;  // no carries between bytes below
-  return (low + EveryByte(0x80 - '0')) & ~(low + EveryByte(0x80 - ':')) & ~word & kHigh;
-}
-
-// Bit i set for each byte i whose high bit is set.
-unsigned ByteBits(std::uint64_t high_bits) {
-  return static_cast<unsigned>(((high_bits >> 7) * 0x0102040810204080ULL) >> 56);
-}
-
 // The plain form, four runs of one to three digits between three dots, as the registries'
 // files and most typed or logged addresses have it; anything else goes to the general reading.
 // Bulk lookups spend much of their time here, so the text is classified eight bytes at a time
@@ -103,7 +82,10 @@ std::optional<std::uint32_t> ParsePlain(std::string_view text) {
     std::memcpy(&last, bytes + 3, 4);
     low = first | (std::uint64_t{last} << 24);
   }
-  const unsigned dots = ByteBits(DotBytes(low)) | (ByteBits(DotBytes(high)) << 8);
+  using byte_words::ByteBits;
+  using byte_words::DigitBytes;
+  using byte_words::EqualBytes;
+  const unsigned dots = ByteBits(EqualBytes(low, '.')) | (ByteBits(EqualBytes(high, '.')) << 8);
   const unsigned digits = ByteBits(DigitBytes(low)) | (ByteBits(DigitBytes(high)) << 8);
   const unsigned after_first = dots & (dots - 1);
   const unsigned after_second = after_first & (after_first - 1);
