@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,21 @@ void BenchFindBlock(benchmark::State& state, Context& context) {
   state.SetItemsProcessed(state.iterations() * context.addresses.size());
 }
 
+// The same search on the same addresses through the batch interface, as the command uses it.
+void BenchFindOwners(benchmark::State& state, Context& context) {
+  std::vector<BlockIndex::Owner> owners(context.addresses.size());
+  std::size_t found = 0;
+  for (auto _ : state) {
+    FindOwners(context.database.index, context.addresses, owners);
+    found = static_cast<std::size_t>(std::count_if(
+        owners.begin(), owners.end(),
+        [](const BlockIndex::Owner& owner) { return owner.row != BlockIndex::kNoRow; }));
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = static_cast<double>(found) / context.addresses.size();
+  state.SetItemsProcessed(state.iterations() * context.addresses.size());
+}
+
 void BenchMmdb(benchmark::State& state, Context& context) {
   std::size_t found = 0;
   for (auto _ : state) {
@@ -160,6 +176,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     return *seconds / static_cast<double>(lookups) * 1e9;
   };
   const auto index_ns = per_lookup("FindBlock", context.addresses.size());
+  const auto batch_ns = per_lookup("FindOwners", context.addresses.size());
   const auto peer_ns = per_lookup("MMDB_lookup_sockaddr", context.addresses.size());
   const auto scan_ns = per_lookup("LinearScan", std::min(kScanAddresses, context.addresses.size()));
   const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
@@ -179,9 +196,17 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     std::printf("  %-44s %8.1f ns  (%.1f%% of addresses found)\n",
                 "MMDB_lookup_sockaddr, per lookup", *peer_ns, context.found_by_peer * 100);
   }
+  if (batch_ns) {
+    std::printf("  %-44s %8.1f ns\n", "FindOwners (batches), per lookup", *batch_ns);
+  }
   if (index_ns && peer_ns) {
     const double ratio = *peer_ns / *index_ns;
     PrintRatio("libmaxminddb time / FindBlock time", ratio, ">=", kSearchTarget,
+               ratio >= kSearchTarget);
+  }
+  if (batch_ns && peer_ns) {
+    const double ratio = *peer_ns / *batch_ns;
+    PrintRatio("libmaxminddb time / FindOwners time", ratio, ">=", kSearchTarget,
                ratio >= kSearchTarget);
   }
   if (scan_ns) {
@@ -238,6 +263,7 @@ int Main(int argc, char** argv) {
     return [&context, bench](benchmark::State& state) { bench(state, context); };
   };
   benchmark::RegisterBenchmark("FindBlock", bind(BenchFindBlock))->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FindOwners", bind(BenchFindOwners))->Unit(benchmark::kMillisecond);
   if (context.peer) {
     benchmark::RegisterBenchmark("MMDB_lookup_sockaddr", bind(BenchMmdb))
         ->Unit(benchmark::kMillisecond);
