@@ -31,9 +31,7 @@ std::optional<std::string> HexDigest(std::string_view text) {
   }
   std::string hex;
   for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      hex += c;
-    } else if (c >= 'a' && c <= 'f') {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) {
       hex += c;
     } else if (c >= 'A' && c <= 'F') {
       hex += static_cast<char>(c - 'A' + 'a');

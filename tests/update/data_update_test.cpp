@@ -19,7 +19,6 @@ using testing::DataFiles;
 using testing::kPublishedNames;
 using testing::LoopbackServer;
 using testing::NewStatistics;
-using testing::Reply;
 using testing::ServeGoodSet;
 using testing::Snapshot;
 using testing::TestFolder;
@@ -53,7 +52,7 @@ class DataUpdate : public ::testing::Test {
     ServeGoodSet(server_);
   }
 
-  Expected<std::vector<UpdatedFile>, UpdateFailure> Update(UpdateHooks hooks = {}) {
+  Expected<std::vector<UpdatedFile>, UpdateFailure> Update(const UpdateHooks& hooks = {}) {
     return UpdateDataFolder(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(),
                             hooks);
   }
