@@ -13,6 +13,24 @@ namespace {
 
 constexpr std::size_t kSkipsShown = 20;
 
+// The text with its control bytes written as \xNN, so that a file of noise cannot garble the
+// report or the terminal showing it.
+std::string Printable(std::string_view text) {
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  std::string printable;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      printable += "\\x";
+      printable += kHex[byte >> 4U];
+      printable += kHex[byte & 0xFU];
+    } else {
+      printable += c;
+    }
+  }
+  return printable;
+}
+
 // A guess at what a registry file that gave no rows really is, from its first line.
 std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word) {
   const std::string_view first = report.first_line;
@@ -31,7 +49,7 @@ std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word
       return "it looks like the file of " + std::string(other.word);
     }
   }
-  return "its first line is \"" + std::string(first) + "\"";
+  return "its first line is \"" + Printable(first) + "\"";
 }
 
 void PrintFileLine(std::FILE* out, const FileReport& report) {

@@ -107,9 +107,11 @@ class AnswerWriter {
       return false;
     }
     for (const NotAnAddress& input : answers.not_addresses) {
-      std::fprintf(streams_.err, "zorvik-lookup: %.*s %zu: %s\n",
-                   static_cast<int>(input_kind_.size()), input_kind_.data(),
-                   inputs_before_ + input.number, input.message.c_str());
+      // Written by length, since the input it quotes may hold NUL bytes.
+      const std::string message = "zorvik-lookup: " + std::string(input_kind_) + " " +
+                                  std::to_string(inputs_before_ + input.number) + ": " +
+                                  input.message + "\n";
+      std::fwrite(message.data(), 1, message.size(), streams_.err);
     }
     any_not_address_ = any_not_address_ || !answers.not_addresses.empty();
     inputs_before_ += answers.inputs;

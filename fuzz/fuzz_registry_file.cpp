@@ -1,0 +1,125 @@
+// Any bytes as each of the five registry files in turn, loaded into one table as a data folder
+// would be, and the search index built over the rows.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "checks.hpp"
+#include "data/block_table.hpp"
+#include "data/data_folder.hpp"
+#include "fuzz_file.hpp"
+#include "lookup/block_index.hpp"
+
+namespace {
+
+using zorvik::fuzz::Require;
+
+constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
+
+bool Holds(const zorvik::AddressBlock& block, std::uint32_t address) {
+  return block.start <= address && address <= block.start + (block.value - 1);
+}
+
+void CheckRows(const zorvik::BlockTable& table, std::size_t first, const zorvik::FileReport& report,
+               std::size_t registry) {
+  for (std::size_t i = first; i < table.rows.size(); ++i) {
+    const zorvik::AddressBlock& block = table.rows[i];
+    Require(block.value >= 1 && block.value <= 2147483647U, "a count is 1 to 2^31 - 1");
+    Require(std::uint64_t{block.start} + block.value <= kAddressSpace,
+            "a block ends by 255.255.255.255");
+    Require(block.registry == registry, "a row knows its registry");
+    Require(block.line >= 1 && block.line <= report.lines, "a row knows its line");
+    Require(block.cc < table.codes.size(), "a row's code is in the table");
+    Require(table.DateOf(block).size() <= zorvik::BlockTable::kMaxDetail &&
+                table.StatusOf(block).size() <= zorvik::BlockTable::kMaxDetail,
+            "details are cut");
+    Require(table.CodeOf(block).find_first_of("|\r\n") == std::string_view::npos,
+            "a code is one field");
+  }
+}
+
+std::optional<std::size_t> LowestRowHolding(const zorvik::BlockTable& table,
+                                            std::uint32_t address) {
+  for (std::size_t row = 0; row < table.rows.size(); ++row) {
+    if (Holds(table.rows[row], address)) {
+      return row;
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint64_t HeldAddressCount(const zorvik::BlockTable& table) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  for (const zorvik::AddressBlock& block : table.rows) {
+    spans.emplace_back(block.start, std::uint64_t{block.start} + block.value);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::uint64_t held = 0;
+  std::uint64_t covered_to = 0;
+  for (const auto& [begin, end] : spans) {
+    const std::uint64_t from = std::max(begin, covered_to);
+    if (end > from) {
+      held += end - from;
+      covered_to = end;
+    }
+  }
+  return held;
+}
+
+void CheckIndex(const zorvik::BlockTable& table, std::string_view bytes) {
+  const zorvik::BlockIndex index = zorvik::BuildBlockIndex(table.rows);
+  Require(!index.ranges.empty() && index.ranges.front().start == 0, "ranges start at 0");
+  for (std::size_t i = 1; i < index.ranges.size(); ++i) {
+    Require(index.ranges[i - 1].start < index.ranges[i].start, "ranges ascend");
+    Require(index.ranges[i - 1].row != index.ranges[i].row, "neighbouring ranges differ");
+  }
+  Require(zorvik::UnheldAddressCount(index) == kAddressSpace - HeldAddressCount(table),
+          "unheld addresses are counted exactly");
+
+  // Each block's edges and their neighbours, the ends of the space, and an address of the input.
+  std::vector<std::uint32_t> probes = {0, UINT32_MAX};
+  if (bytes.size() >= 4) {
+    std::uint32_t address = 0;
+    std::memcpy(&address, bytes.data(), sizeof address);
+    probes.push_back(address);
+  }
+  for (const zorvik::AddressBlock& block : table.rows) {
+    const std::uint32_t last = block.start + (block.value - 1);
+    probes.insert(probes.end(), {block.start, last, block.start - 1, last + 1});
+  }
+  for (const std::uint32_t address : probes) {
+    const auto found = zorvik::FindBlock(index, address);
+    const auto expected = LowestRowHolding(table, address);
+    Require(found == expected, "the search finds the lowest row that holds the address");
+    if (found) {
+      Require(Holds(table.rows[*found], address), "the found block holds the address");
+      Require(zorvik::FindOwner(index, address).cc == table.rows[*found].cc,
+              "a range keeps its owner's code");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t lines = zorvik::fuzz::ReferenceLines(bytes).size();
+  const zorvik::fuzz::FuzzFile file(bytes);
+  zorvik::BlockTable table;
+  for (std::size_t registry = 0; registry < zorvik::kRegistryFiles.size(); ++registry) {
+    const std::size_t rows_before = table.rows.size();
+    const auto report = zorvik::LoadRegistryFile(file.path(), registry, table);
+    Require(report.has_value(), "any bytes load");
+    Require(report->lines == lines, "every line is counted");
+    Require(report->rows <= report->lines, "no more rows than lines");
+    Require(report->rows == table.rows.size() - rows_before, "the report counts the rows");
+    Require(report->rows + report->skipped_count <= report->lines, "a skip is a line, not a row");
+    CheckRows(table, rows_before, *report, registry);
+  }
+  CheckIndex(table, bytes);
+  return 0;
+}

@@ -1,0 +1,200 @@
+// zorvik-lookup given what a user may give it: a broken data folder, long text, NUL bytes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "cli/lookup_command.hpp"
+#include "test_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+using namespace std::string_view_literals;
+using testing::DataFiles;
+using testing::TestFolder;
+using testing::WriteDataFolder;
+
+DataFiles Fixture() {
+  DataFiles files;
+  files.countries = "\x93\xfa\x96\x7b\tJP\r\nUnited States\tUS\r\nAustralia\tAU\r\n";
+  files.apnic =
+      "apnic|JP|ipv4|125.58.192.0|8192|20050101|allocated\n"
+      "apnic|AU|ipv4|1.2.3.0|256|20110101|assigned\n";
+  files.arin = "arin|US|ipv4|8.0.0.0|16777216|19921201|allocated\n";
+  return files;
+}
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The program as a user runs it, with `input` as its standard input.
+ProgramRun RunProgram(const std::string& arguments, std::string_view input = {}) {
+  const TestFolder scratch;
+  const auto in = scratch.Write("stdin", input);
+  const auto out = scratch.path() / "stdout";
+  const auto err = scratch.path() / "stderr";
+  const std::string command = std::string("'") + ZORVIK_LOOKUP_EXE + "' " + arguments + " <'" +
+                              in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+}
+
+std::string DataOption(const std::filesystem::path& folder) {
+  return "--data '" + folder.string() + "'";
+}
+
+TEST(BadDataFolder, EachCaseEndsWithStatusTwoNamingTheFileAndTheReason) {
+  struct Case {
+    std::string_view name;
+    std::function<std::filesystem::path(const TestFolder&)> make;  // gives the --data folder
+    std::string_view file;
+    std::string_view reason;
+    bool needs_permissions = false;
+  };
+  const Case cases[] = {
+      {"missing folder", [](const TestFolder& f) { return f.path() / "nowhere"; }, "cc.vorn",
+       "No such file or directory"},
+      {"a file given as the folder",
+       [](const TestFolder& f) { return f.Write("data", "Japan\tJP\r\n"); }, "cc.vorn",
+       "Not a directory"},
+      {"a folder in place of the country file",
+       [](const TestFolder& f) {
+         WriteDataFolder(f, Fixture());
+         std::filesystem::remove(f.path() / "cc.vorn");
+         std::filesystem::create_directory(f.path() / "cc.vorn");
+         return f.path();
+       },
+       "cc.vorn", "is a folder, not a file"},
+      {"a registry file without read permission",
+       [](const TestFolder& f) {
+         WriteDataFolder(f, Fixture());
+         std::filesystem::permissions(f.path() / "delegated-lacnic-latest.vorn",
+                                      std::filesystem::perms::none);
+         return f.path();
+       },
+       "delegated-lacnic-latest.vorn", "Permission denied", true},
+  };
+  for (const Case& test : cases) {
+    if (test.needs_permissions && geteuid() == 0) {
+      std::printf("skipped \"%.*s\": running as root, where permission bits do not stop reading\n",
+                  static_cast<int>(test.name.size()), test.name.data());
+      continue;
+    }
+    const TestFolder folder;
+    const auto data = test.make(folder);
+    for (const std::string& arguments : {DataOption(data) + " 8.8.8.8", DataOption(data)}) {
+      const ProgramRun run = RunProgram(arguments, "8.8.8.8\n");
+      EXPECT_EQ(run.status, kUsageOrDataError) << test.name;
+      EXPECT_EQ(run.out, "") << test.name;
+      const std::string message =
+          "zorvik-lookup: cannot load the data: " + (data / test.file).string() + ": " +
+          std::string(test.reason) + "\n";
+      EXPECT_EQ(run.err, message) << test.name;
+    }
+  }
+}
+
+TEST(BadDataFolder, CheckTellsEmptyAndNoiseFilesApart) {
+  const TestFolder folder;
+  DataFiles files = Fixture();
+  files.afrinic.clear();
+  std::mt19937 random(6);
+  files.lacnic = "\x1b[2J\x01";  // a terminal escape and a control byte, then noise
+  for (int i = 0; i < 4096; ++i) {
+    files.lacnic += static_cast<char>(random() & 0xFF);
+  }
+  WriteDataFolder(folder, files);
+  const ProgramRun run = RunProgram(DataOption(folder.path()) + " --check");
+  EXPECT_EQ(run.status, kSomeNotAddresses);
+  EXPECT_NE(run.out.find("NO ROWS: delegated-afrinic-latest.vorn gave no afrinic IPv4 record: "
+                         "the file is empty\n"),
+            std::string::npos)
+      << run.out;
+  // Control bytes of the first line are shown escaped, so the report stays readable.
+  EXPECT_NE(run.out.find("NO ROWS: delegated-lacnic-latest.vorn gave no lacnic IPv4 record: "
+                         "its first line is \"\\x1b[2J\\x01"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find('\0'), std::string::npos);
+}
+
+// Typed text of 10,000 characters, on the command line and on standard input.
+TEST(LongText, TenThousandCharactersAreAnsweredByTheRules) {
+  const TestFolder folder;
+  WriteDataFolder(folder, Fixture());
+  struct Case {
+    std::string text;
+    std::string_view answer;  // CC<TAB>NAME
+    bool address;
+  };
+  const std::string zeros(10'000 - 6, '0');
+  const std::string spaces(10'000 - 7, ' ');
+  const Case cases[] = {
+      {"1.2.3." + zeros, "AU\tAustralia", true},         // leading zeros
+      {"1.2.3" + spaces + ".4", "AU\tAustralia", true},  // blanks inside a part
+      {"8.8.8.8x" + std::string(10'000 - 8, 'x'), "US\tUnited States", true},
+      {"8.8.8." + std::string(10'000 - 6, '9'), "\t", false},  // part 4 is above 255
+      {std::string(10'000, '.'), "\t", true},                  // 0.0.0.0, which no block holds
+      {std::string(10'000, '1'), "\t", false},                 // one part
+  };
+  for (const Case& test : cases) {
+    ASSERT_EQ(test.text.size(), 10'000U);
+    const std::string expected = test.text + "\t" + std::string(test.answer) + "\n";
+    const ProgramRun argument = RunProgram(DataOption(folder.path()) + " '" + test.text + "'");
+    const ProgramRun input = RunProgram(DataOption(folder.path()), test.text + "\n");
+    for (const ProgramRun* run : {&argument, &input}) {
+      EXPECT_EQ(run->status, test.address ? kAllAddresses : kSomeNotAddresses) << test.answer;
+      EXPECT_TRUE(run->out == expected) << test.text.substr(0, 20) << "...";
+      if (!test.address) {
+        // The message quotes the whole text.
+        EXPECT_NE(run->err.find(": " + test.text + "\n"), std::string::npos);
+      }
+    }
+  }
+}
+
+// A NUL byte in typed text is a character like a letter: after a part's digits it is ignored,
+// and the input is echoed whole, NUL included, on standard output and in the message.
+TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {
+  const TestFolder folder;
+  WriteDataFolder(folder, Fixture());
+  const ProgramRun plain = RunProgram(DataOption(folder.path()),
+                                      "8.8.8.8\0\n1.2\0.3.4\n\0\n\0"
+                                      "1.2.3.4\n"sv);
+  EXPECT_EQ(plain.out,
+            "8.8.8.8\0\tUS\tUnited States\n"
+            "1.2\0.3.4\tAU\tAustralia\n"
+            "\0\t\t\n"
+            "\0"
+            "1.2.3.4\t\t\n"sv);  // a part that starts with NUL is 0: 0.2.3.4
+  EXPECT_EQ(plain.err, "zorvik-lookup: line 3: not an address (fewer than four parts): \0\n"sv);
+  EXPECT_EQ(plain.status, kSomeNotAddresses);
+
+  const ProgramRun json = RunProgram(DataOption(folder.path()) + " --json", "8.8.8.8\0\n"sv);
+  EXPECT_EQ(json.out.substr(0, 32), "{\"input\":\"8.8.8.8\\u0000\",\"found\"");
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -1,0 +1,262 @@
+// Data files as a user may meet them broken: each gives a clear error naming the file and the
+// reason, or loads with the documented skips, never a crash or a silently wrong table.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "data/block_table.hpp"
+#include "data/country_table.hpp"
+#include "data/data_folder.hpp"
+#include "data/load_data.hpp"
+#include "lookup/address_database.hpp"
+#include "test_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::DataFiles;
+using testing::TestFolder;
+using testing::WriteDataFolder;
+
+constexpr std::string_view kApnicFile = "delegated-apnic-latest.vorn";
+constexpr std::size_t kApnic = 1;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+std::string Noise(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) {
+    byte = static_cast<char>(random() & 0xFF);
+  }
+  return bytes;
+}
+
+Expected<FileReport, LoadError> LoadApnic(const TestFolder& folder, std::string_view bytes,
+                                          BlockTable& table) {
+  return LoadRegistryFile(folder.Write(kApnicFile, bytes), kApnic, table);
+}
+
+class EachDataFile : public ::testing::TestWithParam<std::string_view> {};
+
+INSTANTIATE_TEST_SUITE_P(AllSix, EachDataFile,
+                         ::testing::Values("cc.vorn", "delegated-afrinic-latest.vorn",
+                                           "delegated-apnic-latest.vorn",
+                                           "delegated-arin-latest.vorn",
+                                           "delegated-lacnic-latest.vorn",
+                                           "delegated-ripencc-latest.vorn"));
+
+TEST_P(EachDataFile, AFolderInItsPlaceFailsTheLoadNamingIt) {
+  const TestFolder folder;
+  WriteDataFolder(folder, {});
+  const auto path = folder.path() / GetParam();
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  const auto data = LoadData(folder.path());
+  ASSERT_FALSE(data.has_value());
+  EXPECT_EQ(Describe(data.error()), path.string() + ": is a folder, not a file");
+}
+
+TEST_P(EachDataFile, AFileWithoutReadPermissionFailsTheLoadNamingIt) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "running as root, where permission bits do not stop reading";
+  }
+  const TestFolder folder;
+  WriteDataFolder(folder, {});
+  const auto path = folder.path() / GetParam();
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  const auto data = LoadData(folder.path());
+  ASSERT_FALSE(data.has_value());
+  EXPECT_EQ(Describe(data.error()), path.string() + ": Permission denied");
+}
+
+TEST_P(EachDataFile, BinaryNoiseLoadsWithEveryLineCountedAndNoRowFromNoise) {
+  const TestFolder folder;
+  WriteDataFolder(folder, {});
+  const std::string noise = Noise(std::size_t{1} << 20, 6);
+  folder.Write(GetParam(), noise);
+  const auto data = LoadData(folder.path());
+  ASSERT_TRUE(data.has_value()) << Describe(data.error());
+  if (GetParam() == kCountryFileName) {
+    // A noise line holding a TAB is a row like any other; every other line is a skip.
+    const FileReport& report = data->country_report;
+    EXPECT_GT(report.lines, 1000U);
+    EXPECT_EQ(report.rows + report.skipped_count, report.lines);
+    EXPECT_EQ(report.rows, data->countries.rows.size());
+  } else {
+    EXPECT_TRUE(data->blocks.rows.empty());
+    for (const FileReport& report : data->registry_reports) {
+      EXPECT_EQ(report.rows, 0U);
+      EXPECT_EQ(report.skipped_count, 0U) << "noise holds no line of a registry's records";
+    }
+  }
+}
+
+TEST(BadDataFile, DataFolderThatIsAFileFailsNamingTheCountryFile) {
+  const TestFolder folder;
+  const auto not_a_folder = folder.Write("data", "Japan\tJP\r\n");
+  const auto data = LoadData(not_a_folder);
+  ASSERT_FALSE(data.has_value());
+  EXPECT_EQ(Describe(data.error()), (not_a_folder / "cc.vorn").string() + ": Not a directory");
+}
+
+TEST(BadDataFile, EmptyFilesLoadWithNoLinesAndNoRows) {
+  const TestFolder folder;
+  DataFiles files;
+  files.countries.clear();
+  WriteDataFolder(folder, files);
+  const auto data = LoadData(folder.path());
+  ASSERT_TRUE(data.has_value()) << Describe(data.error());
+  EXPECT_TRUE(data->countries.rows.empty());
+  EXPECT_EQ(data->country_report.lines, 0U);
+  EXPECT_TRUE(data->blocks.rows.empty());
+  for (const FileReport& report : data->registry_reports) {
+    EXPECT_EQ(report.lines, 0U);
+    EXPECT_EQ(report.skipped_count, 0U);
+  }
+}
+
+TEST(BadDataFile, LineOf100MegabytesWithoutALineEndIsReadWhole) {
+  const TestFolder folder;
+  std::string line = "apnic|JP|ipv4|125.58.192.0|8192|20050101|";
+  line.append(std::size_t{100} << 20, 'a');
+  BlockTable table;
+  const auto report = LoadApnic(folder, line, table);
+  ASSERT_TRUE(report.has_value()) << Describe(report.error());
+  EXPECT_EQ(report->lines, 1U);
+  ASSERT_EQ(table.rows.size(), 1U);
+  EXPECT_EQ(table.rows[0].value, 8192U);
+  EXPECT_EQ(table.StatusOf(table.rows[0]), std::string(BlockTable::kMaxDetail, 'a'));
+  EXPECT_EQ(report->first_line.size(), FileReport::kFirstLineLength);
+}
+
+TEST(BadDataFile, CountryNameOf10MegabytesOfCp932IsDecodedWhole) {
+  const TestFolder folder;
+  std::string bytes = "\x93\xfa";  // 日
+  for (int i = 0; i < 22; ++i) {
+    bytes += std::string(bytes);
+  }
+  bytes += "\tJP";
+  const auto loaded = LoadCountryTable(folder.Write("cc.vorn", bytes));
+  ASSERT_TRUE(loaded.has_value()) << Describe(loaded.error());
+  ASSERT_EQ(loaded->table.rows.size(), 1U);
+  const std::string& name = loaded->table.rows[0].Name;
+  EXPECT_EQ(name.size(), (std::size_t{3} << 22));
+  EXPECT_EQ(name.substr(name.size() - 3), "日");
+  EXPECT_EQ(loaded->table.rows[0].Code, "JP");
+}
+
+// A file cut off inside a two-byte character loses only that character, which becomes U+FFFD;
+// the TAB, "|" or line end after a lone lead byte is never swallowed by it.
+TEST(BadDataFile, Cp932CutInsideADoubleByteCharacterLosesOnlyThatCharacter) {
+  const TestFolder folder;
+  struct Case {
+    std::string_view bytes;
+    std::size_t lines;
+    std::string_view name;  // of the last row
+    std::string_view code;
+  };
+  const Case cases[] = {
+      {"\x93\xfa\x96\x7b\tJP\r\n\x93\xfa\x96", 2, "日本", "JP"},  // the last line is skipped
+      {"\x93\xfa\x96\tJP", 1, "日\xEF\xBF\xBD", "JP"},
+      {"Japan\tJ\x93", 1, "Japan", "J\xEF\xBF\xBD"},
+      {"Japan\tJP\x93\r\nChina\tCN", 2, "China", "CN"},
+  };
+  for (const Case& test : cases) {
+    const auto loaded = LoadCountryTable(folder.Write("cc.vorn", test.bytes));
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->report.lines, test.lines) << test.bytes;
+    ASSERT_FALSE(loaded->table.rows.empty()) << test.bytes;
+    EXPECT_EQ(loaded->table.rows.back().Name, test.name) << test.bytes;
+    EXPECT_EQ(loaded->table.rows.back().Code, test.code) << test.bytes;
+    EXPECT_EQ(loaded->report.rows + loaded->report.skipped_count, test.lines) << test.bytes;
+  }
+
+  BlockTable table;
+  const auto report = LoadApnic(folder,
+                                "apnic|JP|ipv4|1.2.3.0|256|20200101|\x93\n"
+                                "apnic|JP|ipv4|1.2.4.0|256|20200101|\x93",
+                                table);
+  ASSERT_TRUE(report.has_value());
+  ASSERT_EQ(table.rows.size(), 2U);
+  EXPECT_EQ(table.StatusOf(table.rows[0]), kReplacement);
+  EXPECT_EQ(table.StatusOf(table.rows[1]), kReplacement);
+}
+
+TEST(BadDataFile, RegistryFileOfFiveMillionLinesLoadsEveryRow) {
+  // Cycles of ten lines: two IPv4 records (blocks of 256 from 1.0.0.0 up, zero-padded so that
+  // every record has one width), an IPv6 and an ASN record, and comments.
+  constexpr std::uint32_t kLines = 5'000'000;
+  constexpr std::uint32_t kRows = kLines / 10 * 2;
+  constexpr std::string_view kRecord = "apnic|JP|ipv4|000.000.000.0|256\n";
+  constexpr std::string_view kOthers =
+      "apnic|JP|ipv6|2001:db8::|32|20000101|allocated\napnic|JP|asn|2497|1|19970101|allocated\n"
+      "#\n#\n#\n#\n#\n#\n";
+  std::string bytes;
+  bytes.reserve(std::size_t{kLines} / 10 * (2 * kRecord.size() + kOthers.size()));
+  std::uint32_t start = std::uint32_t{1} << 24;
+  for (std::uint32_t cycle = 0; cycle < kLines / 10; ++cycle) {
+    for (int record = 0; record < 2; ++record) {
+      const std::size_t at = bytes.size() + 14;
+      bytes += kRecord;
+      for (std::size_t octet = 0; octet < 3; ++octet) {
+        const std::uint32_t value = (start >> (24 - 8 * octet)) & 0xFFU;
+        bytes[at + octet * 4] = static_cast<char>('0' + value / 100);
+        bytes[at + octet * 4 + 1] = static_cast<char>('0' + value / 10 % 10);
+        bytes[at + octet * 4 + 2] = static_cast<char>('0' + value % 10);
+      }
+      start += 256;
+    }
+    bytes += kOthers;
+  }
+  const TestFolder folder;
+  BlockTable table;
+  const auto report = LoadApnic(folder, bytes, table);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->lines, kLines);
+  EXPECT_EQ(report->rows, kRows);
+  EXPECT_EQ(report->skipped_count, 0U);
+  ASSERT_EQ(table.rows.size(), kRows);
+  EXPECT_EQ(table.rows.back().line, kLines - 8);
+  // The millionth block of 256 from 1.0.0.0.
+  EXPECT_EQ(FormatDottedAddress(table.rows.back().start), "16.66.63.0");
+  const BlockIndex index = BuildBlockIndex(table.rows);
+  EXPECT_EQ(FindBlock(index, ParseDottedAddress("16.66.63.255").value()), kRows - 1);
+  EXPECT_EQ(FindBlock(index, ParseDottedAddress("16.66.64.0").value()), std::nullopt);
+}
+
+// A NUL byte is an ordinary character: it neither ends a line nor a field, and stays in the text.
+TEST(BadDataFile, NulBytesInLinesStayInTheirFields) {
+  const TestFolder folder;
+  using namespace std::string_view_literals;
+  const auto countries = LoadCountryTable(folder.Write("cc.vorn", "Ja\0pan\tJP\r\n\0\r\n"sv));
+  ASSERT_TRUE(countries.has_value());
+  ASSERT_EQ(countries->table.rows.size(), 1U);
+  EXPECT_EQ(CountryNameOf(countries->table, "JP"), "Ja\0pan"sv);
+  EXPECT_EQ(countries->report.skipped_count, 1U);  // the line of one NUL has one field
+
+  BlockTable table;
+  const auto report = LoadApnic(folder,
+                                "apnic|J\0P|ipv4|1.2.3.0|256|2020\0|x\n"
+                                "\0apnic|JP|ipv4|1.2.4.0|256\n"
+                                "apnic|JP|ipv4|1.2.5.0|2\0"
+                                "56\n"
+                                "apnic|JP|ipv4|1.2.6.0\0|256\n"sv,
+                                table);
+  ASSERT_TRUE(report.has_value());
+  ASSERT_EQ(table.rows.size(), 2U);
+  EXPECT_EQ(table.CodeOf(table.rows[0]), "J\0P"sv);
+  EXPECT_EQ(table.DateOf(table.rows[0]), "2020\0"sv);
+  // Whatever follows the digits of an address part is ignored, a NUL as much as a letter.
+  EXPECT_EQ(FormatDottedAddress(table.rows[1].start), "1.2.6.0");
+  ASSERT_EQ(report->skipped.size(), 1U);
+  EXPECT_EQ(report->skipped[0].line, 3U);
+  EXPECT_EQ(report->skipped[0].reason, "value is not decimal digits");
+}
+
+}  // namespace
+}  // namespace zorvik
