@@ -136,6 +136,17 @@ class DetailCache {
   std::size_t next_ = 0;
 };
 
+// Makes room for as many rows as the file can hold at most, so that the table is never copied
+// while it grows. Room that stays unused is never touched, so it costs address space only.
+void ReserveRows(const std::filesystem::path& path, BlockTable& table) {
+  constexpr std::uintmax_t kShortestRecord = 21;  // "arin||ipv4|0.0.0.0|1" and its line end
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size / kShortestRecord < table.rows.max_size() - table.rows.size()) {
+    table.rows.reserve(table.rows.size() + static_cast<std::size_t>(size / kShortestRecord));
+  }
+}
+
 // Remembers the ids of two-letter upper-case codes, nearly all codes in practice, so that most
 // rows need no hashing.
 class CodeCache {
@@ -226,6 +237,7 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
   FileReport report;
   report.path = path;
   const std::size_t rows_before = table.rows.size();
+  ReserveRows(path, table);
   CodeCache codes(table);
   DetailCache details(table);
   std::string_view line;
