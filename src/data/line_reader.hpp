@@ -14,7 +14,7 @@ namespace zorvik {
 // byte can occur inside a character of the encodings the data files use.
 class LineReader {
  public:
-  explicit LineReader(std::FILE* file, std::size_t chunk_size = std::size_t{1} << 20);
+  explicit LineReader(std::FILE* file, std::size_t chunk_size = std::size_t{1} << 18);
 
   // The next line; the view stays valid until the next call. False at the end of the input
   // or after a read error.
