@@ -187,6 +187,29 @@ TEST(BadDataFile, Cp932CutInsideADoubleByteCharacterLosesOnlyThatCharacter) {
   EXPECT_EQ(table.StatusOf(table.rows[1]), kReplacement);
 }
 
+// Forms that UTF-8 does not allow lose each byte to U+FFFD, so that names stay valid text.
+TEST(BadDataFile, Utf8FileWithFormsBeyondUnicodeGetsReplacementCharacters) {
+  const TestFolder folder;
+  const auto loaded = LoadCountryTable(folder.Write("cc.vorn",
+                                                    "\xef\xbb\xbf"
+                                                    "\xf4\x90\x80\x80\tU1\r\n"  // above U+10FFFF
+                                                    "\xf8\x88\x80\x80\x80\tU2\r\n"  // five bytes
+                                                    "\xed\xa0\x80\tU3\r\n"          // a surrogate
+                                                    "\xc0\xaf\tU4\r\n"));           // overlong
+  ASSERT_TRUE(loaded.has_value());
+  const auto replaced = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      text += kReplacement;
+    }
+    return text;
+  };
+  EXPECT_EQ(CountryNameOf(loaded->table, "U1"), replaced(4));
+  EXPECT_EQ(CountryNameOf(loaded->table, "U2"), replaced(5));
+  EXPECT_EQ(CountryNameOf(loaded->table, "U3"), replaced(3));
+  EXPECT_EQ(CountryNameOf(loaded->table, "U4"), replaced(2));
+}
+
 TEST(BadDataFile, RegistryFileOfFiveMillionLinesLoadsEveryRow) {
   // Cycles of ten lines: two IPv4 records (blocks of 256 from 1.0.0.0 up, zero-padded so that
   // every record has one width), an IPv6 and an ASN record, and comments.
