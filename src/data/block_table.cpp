@@ -68,16 +68,31 @@ struct RecordFields {
   bool complete = false;  // at least five fields
 };
 
-std::optional<RecordFields> AcceptedRecord(std::string_view line, std::string_view word) {
+// Equality of short texts without a library call, which costs more than the comparison here.
+bool SameShortText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fills `record` and says yes when the line is one of this registry's IPv4 records.
+bool AcceptedRecord(std::string_view line, std::string_view word, RecordFields& record) {
   FieldCursor fields(line, '|');
-  if (!fields.has_next() || fields.Next() != word || !fields.has_next()) {
-    return std::nullopt;
+  if (!fields.has_next() || !SameShortText(fields.Next(), word) || !fields.has_next()) {
+    return false;
   }
-  RecordFields record;
   record.cc = fields.Next();
-  if (!fields.has_next() || record.cc == "*" || fields.Next() != "ipv4") {
-    return std::nullopt;
+  if (!fields.has_next() || SameShortText(record.cc, "*") ||
+      !SameShortText(fields.Next(), "ipv4")) {
+    return false;
   }
+  record.complete = false;
   if (fields.has_next()) {
     record.start = fields.Next();
     if (fields.has_next()) {
@@ -87,7 +102,7 @@ std::optional<RecordFields> AcceptedRecord(std::string_view line, std::string_vi
       record.status = fields.has_next() ? fields.Next() : std::string_view{};
     }
   }
-  return record;
+  return true;
 }
 
 // A date of exactly eight digits as its number, kept in the row without any lookup.
@@ -113,7 +128,7 @@ class DetailCache {
   std::uint32_t IdOf(std::string_view text) {
     text = text.substr(0, BlockTable::kMaxDetail);
     for (const std::uint32_t id : recent_) {
-      if (id != kNone && table_.details[id] == text) {
+      if (id != kNone && SameShortText(table_.details[id], text)) {
         return id;
       }
     }
@@ -201,11 +216,7 @@ CodeId BlockTable::IdOfCode(std::string_view code) {
   return entry->second;
 }
 
-void AppendBlocks(BlockTable& table, BlockTable&& part) {
-  if (table.rows.empty() && table.codes.empty() && table.details.empty()) {
-    table = std::move(part);
-    return;
-  }
+void AppendBlocks(BlockTable& table, const BlockTable& part) {
   std::vector<CodeId> code_ids;
   code_ids.reserve(part.codes.size());
   for (const std::string& code : part.codes) {
@@ -241,27 +252,27 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
   CodeCache codes(table);
   DetailCache details(table);
   std::string_view line;
+  RecordFields record;
   while (reader->Next(line)) {
     if (reader->line_number() == 1) {
       report.KeepFirstLine(line);
     }
-    const auto record = AcceptedRecord(line, word);
-    if (!record) {
+    if (!AcceptedRecord(line, word, record)) {
       continue;
     }
-    if (!record->complete) {
+    if (!record.complete) {
       report.Skip(reader->line_number(), "fewer than five fields");
       continue;
     }
-    auto block = ParseBlock(record->start, record->value);
+    auto block = ParseBlock(record.start, record.value);
     if (!block) {
       report.Skip(reader->line_number(), block.error());
       continue;
     }
-    block->cc = codes.IdOf(record->cc);
+    block->cc = codes.IdOf(record.cc);
     block->line = static_cast<std::uint32_t>(reader->line_number());
     block->registry = static_cast<std::uint8_t>(registry);
-    details.Keep(*record, *block);
+    details.Keep(record, *block);
     table.rows.push_back(*block);
   }
   if (auto error = reader->error()) {

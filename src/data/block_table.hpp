@@ -49,8 +49,8 @@ struct BlockTable {
   CodeId IdOfCode(std::string_view code);
 };
 
-// Moves the rows of `part` to the end of `table`, translating its codes and texts.
-void AppendBlocks(BlockTable& table, BlockTable&& part);
+// Appends the rows of `part` to `table`, translating its codes and texts.
+void AppendBlocks(BlockTable& table, const BlockTable& part);
 
 // Appends the IPv4 blocks of one registry file to `table`. A line becomes a row when its field
 // 1 is the registry's word, its field 2 is not "*" and its field 3 is "ipv4"; such a line that

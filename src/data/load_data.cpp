@@ -56,12 +56,18 @@ Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder) {
   std::array<RegistryPart, kRegistryFiles.size()> parts;
   LoadParts(folder, parts);
   // Joined in the fixed order, the table is the same as if the files were read one by one.
+  std::size_t rows = 0;
+  for (const RegistryPart& part : parts) {
+    rows += part.table.rows.size();
+  }
+  data.blocks.rows.reserve(rows);
   for (std::size_t registry = 0; registry < parts.size(); ++registry) {
     if (!*parts[registry].report) {
       return parts[registry].report->error();
     }
     data.registry_reports[registry] = std::move(*parts[registry].report).value();
-    AppendBlocks(data.blocks, std::move(parts[registry].table));
+    AppendBlocks(data.blocks, parts[registry].table);
+    parts[registry].table = {};
   }
   return data;
 }
