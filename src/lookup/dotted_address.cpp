@@ -92,11 +92,11 @@ std::optional<std::uint32_t> ParsePlain(std::string_view text) {
   bool valid = (dots | digits) == (1U << size) - 1 && after_second != 0 &&
                (after_second & (after_second - 1)) == 0;
 
-  // Three '0' bytes in front, so that the hundreds and tens of a short part can be read
-  // without a branch and then weighed by zero.
-  std::array<unsigned char, 19> padded{'0', '0', '0'};
-  std::memcpy(padded.data() + 3, &low, 8);
-  std::memcpy(padded.data() + 11, &high, 8);
+  // Four '0' bytes in front, so that the four bytes ending with any part can be read as one
+  // word; those that are not the part's digits are masked off.
+  std::array<unsigned char, 20> padded{'0', '0', '0', '0'};
+  std::memcpy(padded.data() + 4, &low, 8);
+  std::memcpy(padded.data() + 12, &high, 8);
   constexpr unsigned kNone = 1U << 16;  // keeps the positions in range when a dot is missing
   const unsigned first_dot = static_cast<unsigned>(std::countr_zero(dots | kNone));
   const unsigned second_dot = static_cast<unsigned>(std::countr_zero(after_first | kNone));
@@ -108,10 +108,14 @@ std::optional<std::uint32_t> ParsePlain(std::string_view text) {
   for (std::size_t part = 0; part < 4; ++part) {
     const unsigned length = end[part] - begin[part];
     valid &= length - 1 < 3;  // 1 to 3 digits
-    const unsigned last = std::min(end[part], 16U) + 3;
-    const unsigned value = static_cast<unsigned>(padded[last - 1] - '0') +
-                           static_cast<unsigned>(padded[last - 2] - '0') * 10 * (length >= 2) +
-                           static_cast<unsigned>(padded[last - 3] - '0') * 100 * (length >= 3);
+    // The word's last byte is the part's last digit; keep as many bytes as it has digits.
+    std::uint32_t word = 0;
+    std::memcpy(&word, padded.data() + std::min(end[part], 16U), sizeof word);
+    const unsigned kept = std::clamp(length, 1U, 3U);
+    const std::uint32_t mask = ~std::uint32_t{0} << (8 * (4 - kept));
+    const std::uint32_t digits = (word & mask) - (0x30303030U & mask);
+    const std::uint32_t value =
+        ((digits >> 8) & 0xFFU) * 100 + ((digits >> 16) & 0xFFU) * 10 + (digits >> 24);
     valid &= value <= 255;
     address = (address << 8) | (value & 0xFFU);
   }
