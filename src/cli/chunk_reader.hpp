@@ -11,7 +11,7 @@ namespace zorvik {
 // typed at a terminal are answered as they come.
 class ChunkReader {
  public:
-  explicit ChunkReader(std::FILE* file, std::size_t chunk_size = std::size_t{1} << 20);
+  explicit ChunkReader(std::FILE* file, std::size_t chunk_size = std::size_t{1} << 18);
 
   // The next chunk; only the last one of the input can end without a line end. False at the
   // end of the input or after a read error.
