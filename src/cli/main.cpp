@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "cli/windows_console.hpp"
 #endif
 
 #include "cli/check_command.hpp"
@@ -36,8 +38,18 @@ int main(int argc, char** argv) {
   auto* address_option = app.add_option("ADDRESS", addresses, "addresses in dotted form");
   check_flag->excludes(address_option)->excludes(explain_flag)->excludes(json_flag);
   app.set_version_flag("--version", std::string("zorvik-lookup ") + ZORVIK_VERSION);
+#ifdef _WIN32
+  const zorvik::Utf8ConsoleOutput utf8_console;
+  const zorvik::Utf8CommandLine utf8_arguments;
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+#endif
   try {
+#ifdef _WIN32
+    app.parse(utf8_arguments.argc(), utf8_arguments.argv());
+#else
     app.parse(argc, argv);
+#endif
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? 0 : zorvik::kUsageOrDataError;
@@ -48,13 +60,17 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
 #ifdef _WIN32
-  // Lines end in LF on every system, and CR LF input is read as such.
+  // Lines end in LF on every system, messages too, and CR LF input is read as such.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
 
-  const std::filesystem::path folder = data_folder.empty() ? zorvik::ExecutableFolder() / "data"
-                                                           : std::filesystem::path(data_folder);
+  // The option's text is UTF-8 (on Windows too, see above), which a u8string path takes as such.
+  const std::filesystem::path folder =
+      data_folder.empty()
+          ? zorvik::ExecutableFolder() / "data"
+          : std::filesystem::path(std::u8string(data_folder.begin(), data_folder.end()));
   if (check) {
     return zorvik::CheckDataFolder(folder, stdout, stderr);
   }

@@ -24,7 +24,13 @@ Expected<FileHandle, LoadError> OpenForReading(const std::filesystem::path& path
   std::FILE* file = std::fopen(path.c_str(), "rb");
 #endif
   if (file == nullptr) {
-    const int cause = errno;
+    int cause = errno;
+#ifdef _WIN32
+    // Windows reports a file in place of the folder as a missing path; say what POSIX says.
+    if (cause == ENOENT && std::filesystem::is_regular_file(path.parent_path(), status_error)) {
+      cause = ENOTDIR;
+    }
+#endif
     return LoadError{path, 0, cause != 0 ? std::strerror(cause) : "cannot be opened"};
   }
   return FileHandle(file);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "data/ascii.hpp"
@@ -16,6 +17,51 @@ namespace zorvik {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// The length of the well-formed UTF-8 sequence at the front of `bytes`, or 0 if there is none.
+// UTF-8 input is checked here on every system: glibc's iconv passes five- and six-byte forms
+// and values above U+10FFFF through.
+std::size_t WellFormedUtf8Length(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;   // not overlong
+    high = lead == 0xED ? 0x9F : 0xBF;  // not a surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;  // not above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// Copies well-formed UTF-8 and replaces the first byte of each ill-formed sequence with U+FFFD.
+void AppendWellFormedUtf8(std::string_view bytes, std::string& out) {
+  while (!bytes.empty()) {
+    const std::size_t length = WellFormedUtf8Length(bytes);
+    out.append(length == 0 ? kReplacement : bytes.substr(0, length));
+    bytes.remove_prefix(length == 0 ? 1 : length);
+  }
+}
 
 }  // namespace
 
@@ -65,74 +111,89 @@ std::string_view TextDecoder::ToUtf8(std::string_view bytes) {
 
 #ifdef _WIN32
 
-void TextDecoder::Convert(std::string_view bytes) {
-  output_.clear();
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-    output_ = kReplacement;
-    return;
-  }
-  const UINT code_page = encoding_ == SourceEncoding::kUtf8 ? CP_UTF8 : CP_ACP;
-  const int input_length = static_cast<int>(bytes.size());
-  const int wide_length = MultiByteToWideChar(code_page, 0, bytes.data(), input_length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  MultiByteToWideChar(code_page, 0, bytes.data(), input_length, wide.data(), wide_length);
-  const int utf8_length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  output_.resize(static_cast<std::size_t>(utf8_length));
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, output_.data(), utf8_length, nullptr,
-                      nullptr);
-}
-
-#else
-
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the front of `bytes`, or 0 if there is none:
-// glibc's iconv passes five- and six-byte forms and values above U+10FFFF through, so UTF-8
-// input is checked here instead.
-std::size_t WellFormedUtf8Length(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
-  if (lead < 0x80) {
-    return 1;
+void AppendUtf16AsUtf8(const wchar_t* wide, int wide_length, std::string& out) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide, wide_length, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) {
+    return;
   }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;   // not overlong
-    high = lead == 0xED ? 0x9F : 0xBF;  // not a surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;  // not above U+10FFFF
-  } else {
-    return 0;
+  const std::size_t used = out.size();
+  out.resize(used + static_cast<std::size_t>(length));
+  WideCharToMultiByte(CP_UTF8, 0, wide, wide_length, out.data() + used, length, nullptr, nullptr);
+}
+
+// Whether `code_page` gives `bytes` a character of its own. Code page 932 maps the bytes 0x80,
+// 0xA0 and 0xFD to 0xFF, which Shift_JIS leaves unassigned, to placeholders (U+0080,
+// U+F8F0 to U+F8F3); they count as invalid here, as they do for the CP932 decoder elsewhere.
+bool IsCharacterOf(UINT code_page, std::string_view bytes) {
+  if (code_page == 932 && bytes.size() == 1) {
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    return byte != 0x80 && byte != 0xA0 && byte < 0xFD;
   }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) {
-    return 0;
+  return true;
+}
+
+// Decodes with a code page that has one- and two-byte characters (or one-byte ones only):
+// each sequence the code page rejects loses its first byte to U+FFFD, and decoding goes on
+// after that byte.
+void AppendCodePageText(UINT code_page, std::string_view bytes, std::string& out) {
+  std::wstring wide(bytes.size(), L'\0');
+  const int input_length = static_cast<int>(bytes.size());
+  const int whole = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), input_length,
+                                        wide.data(), input_length);
+  // All at once when the code page takes the whole text, unless CP932's placeholders may be in it.
+  if (whole > 0 &&
+      (code_page != 932 || bytes.find_first_of("\x80\xA0\xFD\xFE\xFF") == std::string_view::npos)) {
+    AppendUtf16AsUtf8(wide.data(), whole, out);
+    return;
   }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) {
-      return 0;
+  // Some sequence is invalid: go character by character.
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    const std::size_t length =
+        IsDBCSLeadByteEx(code_page, lead) != FALSE && at + 1 < bytes.size() ? 2 : 1;
+    const std::string_view character = bytes.substr(at, length);
+    wchar_t decoded[2];
+    const int got = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, character.data(),
+                                        static_cast<int>(length), decoded, 2);
+    if (got > 0 && IsCharacterOf(code_page, character)) {
+      AppendUtf16AsUtf8(decoded, got, out);
+      at += length;
+    } else {
+      out += kReplacement;
+      ++at;
     }
   }
-  return length;
 }
 
 }  // namespace
 
 void TextDecoder::Convert(std::string_view bytes) {
   output_.clear();
+  const UINT code_page = encoding_ == SourceEncoding::kUtf8 ? CP_UTF8 : GetACP();
+  if (code_page == CP_UTF8) {
+    AppendWellFormedUtf8(bytes, output_);
+  } else if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    output_ = kReplacement;
+  } else {
+    AppendCodePageText(code_page, bytes, output_);
+  }
+}
+
+#else
+
+void TextDecoder::Convert(std::string_view bytes) {
+  output_.clear();
   if (encoding_ == SourceEncoding::kUtf8) {
-    while (!bytes.empty()) {
-      const std::size_t length = WellFormedUtf8Length(bytes);
-      output_.append(length == 0 ? kReplacement : bytes.substr(0, length));
-      bytes.remove_prefix(length == 0 ? 1 : length);
-    }
+    AppendWellFormedUtf8(bytes, output_);
     return;
   }
   if (converter_ == nullptr) {
