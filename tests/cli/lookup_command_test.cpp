@@ -1,7 +1,9 @@
 #include "cli/lookup_command.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "code_page.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
@@ -87,6 +90,7 @@ class LookupCommand : public ::testing::Test {
 };
 
 TEST_F(LookupCommand, OneLinePerInputInOrder) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const Run run = Stream("8.8.8.8\r\n125.58.193.3\n10.0.0.1\n1.2.300.4\n 8.8.4.4x");
   EXPECT_EQ(run.out,
             "8.8.8.8\tUS\tUnited States\n"
@@ -111,6 +115,7 @@ TEST_F(LookupCommand, EmptyLinesAreNotAddresses) {
 }
 
 TEST_F(LookupCommand, ExplainAddsWhereEachAnswerComesFrom) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const Run run = Stream("125.58.193.3\n192.0.2.9\n10.0.0.1\n1.2.3\n", OutputFormat::kExplain);
   EXPECT_EQ(run.out,
             "125.58.193.3\tJP\t日本\tapnic\t125.58.192.0\t125.58.223.255\t"
@@ -142,6 +147,7 @@ TEST_F(LookupCommand, JsonLinesEscapeWhateverTheDataHolds) {
 
 // Enough input for many chunks on several threads: the answers keep the input's order.
 TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
+  ZORVIK_SKIP_UNLESS_CP932();
   std::string input;
   std::string expected;
   for (int i = 0; i < 300000; ++i) {
@@ -163,6 +169,7 @@ TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
 }
 
 TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const File out(std::tmpfile());
   const File err(std::tmpfile());
   const int status =
@@ -173,7 +180,8 @@ TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
   EXPECT_EQ(status, kSomeNotAddresses);
 }
 
-// The installed program, as a user runs it.
+// The installed program, as a user runs it from a POSIX shell; tests/windows runs it on Windows.
+#ifndef _WIN32
 struct Program {
   int status;
   std::string out;
@@ -252,6 +260,7 @@ TEST(LookupProgram, UsageErrorsAreStatusTwo) {
   EXPECT_EQ(RunProgram(scratch, "--json --explain 1.2.3.4").status, 2);
   EXPECT_EQ(RunProgram(scratch, "--check 1.2.3.4").status, 2);
 }
+#endif
 
 }  // namespace
 }  // namespace zorvik

@@ -1,7 +1,9 @@
 // Data files as a user may meet them broken: each gives a clear error naming the file and the
 // reason, or loads with the documented skips, never a crash or a silently wrong table.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "code_page.hpp"
 #include "data/block_table.hpp"
 #include "data/country_table.hpp"
 #include "data/data_folder.hpp"
@@ -62,9 +65,13 @@ TEST_P(EachDataFile, AFolderInItsPlaceFailsTheLoadNamingIt) {
 }
 
 TEST_P(EachDataFile, AFileWithoutReadPermissionFailsTheLoadNamingIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no permission bit that stops the owner reading a file";
+#else
   if (geteuid() == 0) {
     GTEST_SKIP() << "running as root, where permission bits do not stop reading";
   }
+#endif
   const TestFolder folder;
   WriteDataFolder(folder, {});
   const auto path = folder.path() / GetParam();
@@ -135,6 +142,7 @@ TEST(BadDataFile, LineOf100MegabytesWithoutALineEndIsReadWhole) {
 }
 
 TEST(BadDataFile, CountryNameOf10MegabytesOfCp932IsDecodedWhole) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const TestFolder folder;
   std::string bytes = "\x93\xfa";  // 日
   for (int i = 0; i < 22; ++i) {
@@ -153,6 +161,7 @@ TEST(BadDataFile, CountryNameOf10MegabytesOfCp932IsDecodedWhole) {
 // A file cut off inside a two-byte character loses only that character, which becomes U+FFFD;
 // the TAB, "|" or line end after a lone lead byte is never swallowed by it.
 TEST(BadDataFile, Cp932CutInsideADoubleByteCharacterLosesOnlyThatCharacter) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const TestFolder folder;
   struct Case {
     std::string_view bytes;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "code_page.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
@@ -19,6 +20,7 @@ LoadedCountries Load(std::string_view bytes) {
 }
 
 TEST(CountryTable, FindsNamesByExactCode) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const auto loaded = Load(
       "Japan\tJP\r\n"
       "Nippon\tJP\r\n"  // listed twice: the row nearer the top wins

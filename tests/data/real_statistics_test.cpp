@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "code_page.hpp"
 #include "data/data_folder.hpp"
 #include "lookup/address_database.hpp"
 #include "test_folder.hpp"
@@ -28,8 +29,12 @@ class RealStatistics : public ::testing::Test {
         "China\tCN\r\nNetherlands\tNL\r\nBrazil\tBR\r\nMauritius\tMU\r\nGermany\tDE\r\n");
     for (const RegistryFile& registry : kRegistryFiles) {
       const std::string name(registry.file_name);
-      std::filesystem::create_symlink(statistics / name.substr(0, name.size() - 5),
-                                      folder_->path() / name);
+      const auto source = statistics / name.substr(0, name.size() - 5);
+      std::error_code no_links;  // Windows may not allow symbolic links: copy the file then
+      std::filesystem::create_symlink(source, folder_->path() / name, no_links);
+      if (no_links) {
+        std::filesystem::copy_file(source, folder_->path() / name);
+      }
     }
     auto database = OpenAddressDatabase(folder_->path());
     if (database) {
@@ -65,6 +70,7 @@ TEST_F(RealStatistics, LoadsEveryIpv4Record) {
 }
 
 TEST_F(RealStatistics, WellKnownAddresses) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const struct {
     std::string_view address;
     std::string_view cc;

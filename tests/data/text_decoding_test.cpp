@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "code_page.hpp"
 #include "data/data_file_reader.hpp"
 #include "data/fields.hpp"
 #include "test_folder.hpp"
@@ -32,7 +33,12 @@ struct DecodeCase {
 
 class Decoding : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Decoding, GivesUtf8Lines) { EXPECT_EQ(DecodedLines(GetParam().bytes), GetParam().lines); }
+TEST_P(Decoding, GivesUtf8Lines) {
+  if (std::string_view(GetParam().name).starts_with("Cp932")) {
+    ZORVIK_SKIP_UNLESS_CP932();
+  }
+  EXPECT_EQ(DecodedLines(GetParam().bytes), GetParam().lines);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decoding,
@@ -52,7 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "b"}},
         DecodeCase{"Cp932CutOffAtFileEnd", "ok\n\x93", {"ok", "\xef\xbf\xbd"}},
         DecodeCase{"Cp932LeadByteBeforeLineEnd", "\x93\r\nx", {"\xef\xbf\xbd", "x"}},
-        DecodeCase{"Cp932InvalidTrailByte", "\x81\x20z", {"\xef\xbf\xbd z"}}),
+        DecodeCase{"Cp932InvalidTrailByte", "\x81\x20z", {"\xef\xbf\xbd z"}},
+        // Bytes that are neither a character nor a lead byte; a lead byte of an empty row.
+        DecodeCase{
+            "Cp932UnassignedBytes",
+            "\x80|\xa0|\xfd|\xfe|\xff|\x85\x40",
+            {"\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbd|\xef\xbf\xbd@"}},
+        // NEC and IBM extensions, the characters Microsoft maps apart from Shift_JIS, and the
+        // user-defined area, which maps to private use.
+        DecodeCase{"Cp932MicrosoftRows",
+                   "\x87\x40\xfa\x40\x81\x5f\x81\x60\x81\x61\x81\x7c\xf0\x40",
+                   {"①ⅰ＼～∥－\xee\x80\x80"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decoding, ByteOrderMarkCountsOnlyAtTheStart) {
@@ -62,6 +78,7 @@ TEST(Decoding, ByteOrderMarkCountsOnlyAtTheStart) {
 }
 
 TEST(Decoding, PipeInsideACharacterDoesNotSplitAField) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const auto lines = DecodedLines("\x83\x7c|JP");  // "ポ|JP"
   ASSERT_EQ(lines.size(), 1U);
   const Fields fields = SplitFields(lines[0], '|');

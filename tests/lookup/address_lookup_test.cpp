@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "code_page.hpp"
 #include "lookup/address_database.hpp"
 #include "test_folder.hpp"
 
@@ -47,6 +48,7 @@ class AddressLookup : public ::testing::Test {
 };
 
 TEST_F(AddressLookup, AnswersWithTheBlockThatHoldsTheAddress) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const struct {
     std::string_view text;
     std::string_view cc;  // "-" when no block holds the address

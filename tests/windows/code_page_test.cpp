@@ -1,0 +1,53 @@
+// The ANSI code page decides how data files read on Windows. tools/test-windows runs these
+// tests once under code page 932 and once under 1252, and names the one each run is for.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/data_file_reader.hpp"
+#include "test_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::TestFolder;
+
+std::vector<std::string> DecodedLines(std::string_view bytes) {
+  const TestFolder folder;
+  auto reader = DataFileReader::Open(folder.Write("file.vorn", bytes));
+  EXPECT_TRUE(reader.has_value());
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader->Next(line)) {
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+TEST(AnsiCodePage, IsTheOneThisRunIsFor) {
+  const char* expected = std::getenv("ZORVIK_EXPECTED_CODE_PAGE");
+  if (expected == nullptr) {
+    GTEST_SKIP() << "ZORVIK_EXPECTED_CODE_PAGE names no code page; this one is " << GetACP();
+  }
+  EXPECT_EQ(std::to_string(GetACP()), expected);
+}
+
+// Bytes that CP932 reads as Japanese read as Western European text under 1252; the five bytes
+// that 1252 leaves unassigned read as the C1 controls of the same number, as Windows maps them.
+TEST(AnsiCodePage, Cp1252ReadsAsWindowsMapsIt) {
+  if (GetACP() != 1252) {
+    GTEST_SKIP() << "the ANSI code page here is " << GetACP();
+  }
+  EXPECT_EQ(
+      DecodedLines("\x93\xfa\x96\x7b\tJP\r\nEspa\xf1"
+                   "a\tES\r\n\x80 \x81\x8d\x8f\x90\x9d \x9f"),
+      (std::vector<std::string>{"“ú–{\tJP", "España\tES", "€ \u0081\u008d\u008f\u0090\u009d Ÿ"}));
+  // A UTF-8 file reads as UTF-8 whatever the code page.
+  EXPECT_EQ(DecodedLines("\xef\xbb\xbf日本\tJP"), std::vector<std::string>{"日本\tJP"});
+}
+
+}  // namespace
+}  // namespace zorvik
