@@ -122,6 +122,7 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
   std::priority_queue<Interval, std::vector<Interval>, decltype(lower_row_first)> active(
       lower_row_first);
   BlockIndex index;
+  index.ranges.reserve(2 * intervals.size() + 1);  // each block starts at most two ranges
   std::size_t next = 0;
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
