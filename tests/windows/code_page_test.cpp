@@ -18,7 +18,10 @@ using testing::TestFolder;
 std::vector<std::string> DecodedLines(std::string_view bytes) {
   const TestFolder folder;
   auto reader = DataFileReader::Open(folder.Write("file.vorn", bytes));
-  EXPECT_TRUE(reader.has_value());
+  if (!reader) {
+    ADD_FAILURE() << Describe(reader.error());
+    return {};
+  }
   std::vector<std::string> lines;
   std::string_view line;
   while (reader->Next(line)) {
