@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/country_table.hpp"
 #include "data/data_file_reader.hpp"
 #include "test_folder.hpp"
 
@@ -50,6 +51,21 @@ TEST(AnsiCodePage, Cp1252ReadsAsWindowsMapsIt) {
       (std::vector<std::string>{"“ú–{\tJP", "España\tES", "€ \u0081\u008d\u008f\u0090\u009d Ÿ"}));
   // A UTF-8 file reads as UTF-8 whatever the code page.
   EXPECT_EQ(DecodedLines("\xef\xbb\xbf日本\tJP"), std::vector<std::string>{"日本\tJP"});
+}
+
+// The country file that ships with the program, as Japanese Windows reads it and as another
+// code page does: the codes are ASCII and every line is a row either way.
+TEST(AnsiCodePage, ShippedCountryFileReadsUnderEitherCodePage) {
+  const auto loaded = LoadCountryTable(ZORVIK_COUNTRY_FILE);
+  ASSERT_TRUE(loaded.has_value()) << Describe(loaded.error());
+  EXPECT_EQ(loaded->report.skipped_count, 0U);
+  EXPECT_GT(loaded->table.rows.size(), 250U);
+  if (GetACP() == 932) {
+    EXPECT_EQ(CountryNameOf(loaded->table, "JP"), "日本");
+    EXPECT_EQ(CountryNameOf(loaded->table, "ZZ"), "未割り振り・予約済み");
+  } else {
+    EXPECT_NE(CountryNameOf(loaded->table, "JP"), "");
+  }
 }
 
 }  // namespace
