@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/ascii.hpp"
+#include "data/utf8.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,42 +18,6 @@ namespace zorvik {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-// The length of the well-formed UTF-8 sequence at the front of `bytes`, or 0 if there is none.
-// UTF-8 input is checked here on every system: glibc's iconv passes five- and six-byte forms
-// and values above U+10FFFF through.
-std::size_t WellFormedUtf8Length(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;   // not overlong
-    high = lead == 0xED ? 0x9F : 0xBF;  // not a surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;  // not above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) {
-    return 0;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) {
-      return 0;
-    }
-  }
-  return length;
-}
 
 // Copies well-formed UTF-8 and replaces the first byte of each ill-formed sequence with U+FFFD.
 void AppendWellFormedUtf8(std::string_view bytes, std::string& out) {
@@ -67,10 +32,12 @@ void AppendWellFormedUtf8(std::string_view bytes, std::string& out) {
 
 TextDecoder::TextDecoder(SourceEncoding encoding) : encoding_(encoding) {
 #ifndef _WIN32
-  const char* from = encoding == SourceEncoding::kUtf8 ? "UTF-8" : "CP932";
-  iconv_t handle = iconv_open("UTF-8", from);
-  if (handle != reinterpret_cast<iconv_t>(-1)) {  // NOLINT: iconv's documented failure value
-    converter_ = handle;
+  // UTF-8 is checked by hand (see WellFormedUtf8Length); iconv is for CP932 only.
+  if (encoding == SourceEncoding::kSystemCodePage) {
+    iconv_t handle = iconv_open("UTF-8", "CP932");
+    if (handle != reinterpret_cast<iconv_t>(-1)) {  // NOLINT: iconv's documented failure value
+      converter_ = handle;
+    }
   }
 #endif
 }
