@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "cli/lookup_command.hpp"
+#include "cli/program_run.hpp"
+#include "temp_files.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
@@ -22,6 +24,8 @@ namespace {
 
 using namespace std::string_view_literals;
 using testing::DataFiles;
+using testing::ProgramRun;
+using testing::RunLookupProgram;
 using testing::TestFolder;
 using testing::WriteDataFolder;
 
@@ -33,31 +37,6 @@ DataFiles Fixture() {
       "apnic|AU|ipv4|1.2.3.0|256|20110101|assigned\n";
   files.arin = "arin|US|ipv4|8.0.0.0|16777216|19921201|allocated\n";
   return files;
-}
-
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The program as a user runs it, with `input` as its standard input.
-ProgramRun RunProgram(const std::string& arguments, std::string_view input = {}) {
-  const TestFolder scratch;
-  const auto in = scratch.Write("stdin", input);
-  const auto out = scratch.path() / "stdout";
-  const auto err = scratch.path() / "stderr";
-  const std::string command = std::string("'") + ZORVIK_LOOKUP_EXE + "' " + arguments + " <'" +
-                              in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
 
 std::string DataOption(const std::filesystem::path& folder) {
@@ -104,7 +83,7 @@ TEST(BadDataFolder, EachCaseEndsWithStatusTwoNamingTheFileAndTheReason) {
     const TestFolder folder;
     const auto data = test.make(folder);
     for (const std::string& arguments : {DataOption(data) + " 8.8.8.8", DataOption(data)}) {
-      const ProgramRun run = RunProgram(arguments, "8.8.8.8\n");
+      const ProgramRun run = RunLookupProgram(arguments, "8.8.8.8\n");
       EXPECT_EQ(run.status, kUsageOrDataError) << test.name;
       EXPECT_EQ(run.out, "") << test.name;
       const std::string message =
@@ -125,7 +104,7 @@ TEST(BadDataFolder, CheckTellsEmptyAndNoiseFilesApart) {
     files.lacnic += static_cast<char>(random() & 0xFF);
   }
   WriteDataFolder(folder, files);
-  const ProgramRun run = RunProgram(DataOption(folder.path()) + " --check");
+  const ProgramRun run = RunLookupProgram(DataOption(folder.path()) + " --check");
   EXPECT_EQ(run.status, kSomeNotAddresses);
   EXPECT_NE(run.out.find("NO ROWS: delegated-afrinic-latest.vorn gave no afrinic IPv4 record: "
                          "the file is empty\n"),
@@ -162,8 +141,9 @@ TEST(LongText, TenThousandCharactersAreAnsweredByTheRules) {
   for (const Case& test : cases) {
     ASSERT_EQ(test.text.size(), 10'000U);
     const std::string expected = test.text + "\t" + std::string(test.answer) + "\n";
-    const ProgramRun argument = RunProgram(DataOption(folder.path()) + " '" + test.text + "'");
-    const ProgramRun input = RunProgram(DataOption(folder.path()), test.text + "\n");
+    const ProgramRun argument =
+        RunLookupProgram(DataOption(folder.path()) + " '" + test.text + "'");
+    const ProgramRun input = RunLookupProgram(DataOption(folder.path()), test.text + "\n");
     for (const ProgramRun* run : {&argument, &input}) {
       EXPECT_EQ(run->status, test.address ? kAllAddresses : kSomeNotAddresses) << test.answer;
       EXPECT_TRUE(run->out == expected) << test.text.substr(0, 20) << "...";
@@ -180,9 +160,9 @@ TEST(LongText, TenThousandCharactersAreAnsweredByTheRules) {
 TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {
   const TestFolder folder;
   WriteDataFolder(folder, Fixture());
-  const ProgramRun plain = RunProgram(DataOption(folder.path()),
-                                      "8.8.8.8\0\n1.2\0.3.4\n\0\n\0"
-                                      "1.2.3.4\n"sv);
+  const ProgramRun plain = RunLookupProgram(DataOption(folder.path()),
+                                            "8.8.8.8\0\n1.2\0.3.4\n\0\n\0"
+                                            "1.2.3.4\n"sv);
   EXPECT_EQ(plain.out,
             "8.8.8.8\0\tUS\tUnited States\n"
             "1.2\0.3.4\tAU\tAustralia\n"
@@ -192,7 +172,7 @@ TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {
   EXPECT_EQ(plain.err, "zorvik-lookup: line 3: not an address (fewer than four parts): \0\n"sv);
   EXPECT_EQ(plain.status, kSomeNotAddresses);
 
-  const ProgramRun json = RunProgram(DataOption(folder.path()) + " --json", "8.8.8.8\0\n"sv);
+  const ProgramRun json = RunLookupProgram(DataOption(folder.path()) + " --json", "8.8.8.8\0\n"sv);
   EXPECT_EQ(json.out.substr(0, 32), "{\"input\":\"8.8.8.8\\u0000\",\"found\"");
 }
 

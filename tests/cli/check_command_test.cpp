@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "temp_files.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
 namespace {
 
+using testing::Contents;
 using testing::DataFiles;
+using testing::EmptyFile;
+using testing::TempFile;
 using testing::TestFolder;
 using testing::WriteDataFolder;
 
@@ -21,22 +24,11 @@ struct Report {
   std::string err;
 };
 
-std::string Contents(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, n);
-  }
-  return text;
-}
-
 Report Check(const DataFiles& files) {
   const TestFolder folder;
   WriteDataFolder(folder, files);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+  const TempFile out = EmptyFile();
+  const TempFile err = EmptyFile();
   const int status = CheckDataFolder(folder.path(), out.get(), err.get());
   return {status, Contents(out.get()), Contents(err.get())};
 }
@@ -111,8 +103,8 @@ TEST(CheckCommand, RegistryFileWithoutRowsStandsOutFirst) {
 
 TEST(CheckCommand, FolderThatCannotBeLoadedIsStatusTwo) {
   const TestFolder folder;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+  const TempFile out = EmptyFile();
+  const TempFile err = EmptyFile();
   EXPECT_EQ(CheckDataFolder(folder.path(), out.get(), err.get()), 2);
   EXPECT_NE(Contents(err.get()).find("cc.vorn: No such file or directory"), std::string::npos);
 }

@@ -7,45 +7,30 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "code_page.hpp"
+#ifndef _WIN32
+#include "cli/program_run.hpp"
+#endif
+#include "temp_files.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
 namespace {
 
+using testing::Contents;
 using testing::DataFiles;
+using testing::EmptyFile;
+using testing::FileHolding;
 using testing::TestFolder;
+#ifndef _WIN32
+using testing::ProgramRun;
+using testing::RunLookupProgram;
+#endif
+using testing::TempFile;
 using testing::WriteDataFolder;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File FileHolding(std::string_view bytes) {
-  File file(std::tmpfile());
-  std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
-
-std::string Contents(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, n);
-  }
-  return text;
-}
 
 void WriteFixture(const TestFolder& folder) {
   DataFiles files;
@@ -78,9 +63,9 @@ class LookupCommand : public ::testing::Test {
 
   Run Stream(std::string_view input, OutputFormat format = OutputFormat::kPlain,
              unsigned threads = 0) {
-    const File in = FileHolding(input);
-    const File out(std::tmpfile());
-    const File err(std::tmpfile());
+    const TempFile in = FileHolding(input);
+    const TempFile out = EmptyFile();
+    const TempFile err = EmptyFile();
     const int status = LookUpStream(*database_, in.get(), {out.get(), err.get(), format}, threads);
     return {status, Contents(out.get()), Contents(err.get())};
   }
@@ -170,8 +155,8 @@ TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
 
 TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
   ZORVIK_SKIP_UNLESS_CP932();
-  const File out(std::tmpfile());
-  const File err(std::tmpfile());
+  const TempFile out = EmptyFile();
+  const TempFile err = EmptyFile();
   const int status =
       LookUpArguments(*database_, {"125.58.193.3", "x.y", "8.8.8.8"}, {out.get(), err.get()});
   EXPECT_EQ(Contents(out.get()), "125.58.193.3\tJP\t日本\nx.y\t\t\n8.8.8.8\tUS\tUnited States\n");
@@ -182,38 +167,14 @@ TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
 
 // The installed program, as a user runs it from a POSIX shell; tests/windows runs it on Windows.
 #ifndef _WIN32
-struct Program {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Program RunProgram(const TestFolder& scratch, const std::string& arguments,
-                   const std::string& input = "") {
-  const auto in = scratch.Write("stdin.txt", input);
-  const auto out = scratch.path() / "stdout.txt";
-  const auto err = scratch.path() / "stderr.txt";
-  const std::string command = std::string("'") + ZORVIK_LOOKUP_EXE + "' " + arguments + " <'" +
-                              in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  const auto read = [](const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(out), read(err)};
-}
-
 TEST(LookupProgram, LooksUpArgumentsAndStandardInput) {
   const TestFolder data;
   WriteFixture(data);
-  const TestFolder scratch;
   const std::string folder = "--data '" + data.path().string() + "'";
-  const Program arguments = RunProgram(scratch, folder + " 8.8.8.8 125.58.193.3 10.0.0.1");
+  const ProgramRun arguments = RunLookupProgram(folder + " 8.8.8.8 125.58.193.3 10.0.0.1");
   EXPECT_EQ(arguments.status, 0);
   EXPECT_EQ(arguments.out, "8.8.8.8\tUS\tUnited States\n125.58.193.3\tJP\t日本\n10.0.0.1\t\t\n");
-  const Program input = RunProgram(scratch, folder, "8.8.8.8\r\nnot an address\r\n");
+  const ProgramRun input = RunLookupProgram(folder, "8.8.8.8\r\nnot an address\r\n");
   EXPECT_EQ(input.status, 1);
   EXPECT_EQ(input.out, "8.8.8.8\tUS\tUnited States\nnot an address\t\t\n");
   EXPECT_NE(input.err.find("line 2"), std::string::npos);
@@ -223,8 +184,7 @@ TEST(LookupProgram, DataFolderThatCannotBeLoadedIsStatusTwo) {
   const TestFolder data;
   WriteFixture(data);
   std::filesystem::remove(data.path() / "delegated-lacnic-latest.vorn");
-  const TestFolder scratch;
-  const Program run = RunProgram(scratch, "--data '" + data.path().string() + "' 8.8.8.8");
+  const ProgramRun run = RunLookupProgram("--data '" + data.path().string() + "' 8.8.8.8");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("delegated-lacnic-latest.vorn: No such file or directory"),
@@ -251,14 +211,13 @@ TEST(LookupProgram, ClosedOutputPipeEndsQuietly) {
 }
 
 TEST(LookupProgram, UsageErrorsAreStatusTwo) {
-  const TestFolder scratch;
-  EXPECT_EQ(RunProgram(scratch, "--no-such-option").status, 2);
-  const Program version = RunProgram(scratch, "--version");
+  EXPECT_EQ(RunLookupProgram("--no-such-option").status, 2);
+  const ProgramRun version = RunLookupProgram("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("zorvik-lookup"), std::string::npos);
-  EXPECT_EQ(RunProgram(scratch, "--help").status, 0);
-  EXPECT_EQ(RunProgram(scratch, "--json --explain 1.2.3.4").status, 2);
-  EXPECT_EQ(RunProgram(scratch, "--check 1.2.3.4").status, 2);
+  EXPECT_EQ(RunLookupProgram("--help").status, 0);
+  EXPECT_EQ(RunLookupProgram("--json --explain 1.2.3.4").status, 2);
+  EXPECT_EQ(RunLookupProgram("--check 1.2.3.4").status, 2);
 }
 #endif
 

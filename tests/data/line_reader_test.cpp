@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "temp_files.hpp"
 
 namespace zorvik {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::unique_ptr<std::FILE, FileCloser> FileHolding(std::string_view bytes) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
-  std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
+using testing::FileHolding;
 
 std::vector<std::string> ReadLines(std::string_view bytes, std::size_t chunk_size) {
   const auto file = FileHolding(bytes);
