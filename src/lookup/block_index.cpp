@@ -85,28 +85,6 @@ void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row, Code
   index.ranges.push_back({static_cast<std::uint32_t>(start), row, cc});
 }
 
-// The owner of the addresses from `first` to `last` when one range holds them all, else kSplit;
-// `range` is the range that holds `first`.
-BlockIndex::Owner OwnerOfSpan(const BlockIndex& index, std::uint32_t range, std::uint64_t last) {
-  const BlockIndex::Range& owner = index.ranges[range];
-  if (range + 1 < index.ranges.size() && index.ranges[range + 1].start <= last) {
-    return {BlockIndex::kSplit, 0};
-  }
-  return {owner.row, owner.cc};
-}
-
-void AddSlash24Table(BlockIndex& index, BlockIndex::Bucket& bucket, std::uint64_t prefix) {
-  bucket.owner = {BlockIndex::kSlash24Table, static_cast<CodeId>(index.slash24_owners.size())};
-  std::uint32_t range = bucket.first_range;
-  for (std::uint64_t slash24 = 0; slash24 < 256; ++slash24) {
-    const std::uint64_t first_address = (prefix << 16) | (slash24 << 8);
-    while (range < bucket.last_range && index.ranges[range + 1].start <= first_address) {
-      ++range;
-    }
-    index.slash24_owners.push_back(OwnerOfSpan(index, range, first_address + 255));
-  }
-}
-
 void BuildBuckets(BlockIndex& index) {
   constexpr std::uint64_t kPrefixes = std::uint64_t{1} << 16;
   index.buckets.resize(kPrefixes);
@@ -124,16 +102,6 @@ void BuildBuckets(BlockIndex& index) {
     }
     const BlockIndex::Range& owner = index.ranges[range];
     index.buckets[prefix] = {range, last, {owner.row, owner.cc}};
-  }
-  const auto needs_table = [](const BlockIndex::Bucket& bucket) {
-    return bucket.last_range - bucket.first_range > BlockIndex::kMostRangesWithoutTable;
-  };
-  const auto tables = std::count_if(index.buckets.begin(), index.buckets.end(), needs_table);
-  index.slash24_owners.reserve(static_cast<std::size_t>(tables) * 256);
-  for (std::uint64_t prefix = 0; prefix < kPrefixes; ++prefix) {
-    if (needs_table(index.buckets[prefix])) {
-      AddSlash24Table(index, index.buckets[prefix], prefix);
-    }
   }
 }
 

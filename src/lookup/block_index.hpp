@@ -31,24 +31,14 @@ struct BlockIndex {
 
   // One for each /16 prefix: the ranges that meet the prefix, and their owner when a single
   // range covers it all, as it does for most prefixes; those need no further memory access.
-  // A prefix cut into many ranges has instead a row of kSlash24Table and, in cc, where its
-  // table of 256 owners (one for each /24 in it) begins in slash24_owners.
   struct Bucket {
     std::uint32_t first_range;
     std::uint32_t last_range;
     Owner owner;
   };
 
-  // Marks a /24 cut into more than one range, and a /16 that has a table of its /24s. Neither
-  // can be a row: no table has four billion rows.
-  static constexpr std::uint32_t kSplit = UINT32_MAX - 1;
-  static constexpr std::uint32_t kSlash24Table = UINT32_MAX - 2;
-  // Prefixes with more ranges than this get a table of their /24s.
-  static constexpr std::uint32_t kMostRangesWithoutTable = 8;
-
   std::vector<Range> ranges;  // ascending by start; the first starts at 0
   std::vector<Bucket> buckets;
-  std::vector<Owner> slash24_owners;  // the owner of each /24 that has a table, or kSplit
 };
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
@@ -56,9 +46,12 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 // How many addresses no block holds.
 std::uint64_t UnheldAddressCount(const BlockIndex& index);
 
-// The owner of `address` from the ranges of its /16 prefix.
-inline BlockIndex::Owner SearchRanges(const BlockIndex& index, const BlockIndex::Bucket& bucket,
-                                      std::uint32_t address) {
+// The owner of `address`.
+inline BlockIndex::Owner FindOwner(const BlockIndex& index, std::uint32_t address) {
+  const BlockIndex::Bucket& bucket = index.buckets[address >> 16];
+  if (bucket.first_range == bucket.last_range) {
+    return bucket.owner;
+  }
   const BlockIndex::Range* range = index.ranges.data() + bucket.first_range;
   const BlockIndex::Range* const last = index.ranges.data() + bucket.last_range;
   constexpr std::ptrdiff_t kLinearScan = 8;
@@ -74,22 +67,6 @@ inline BlockIndex::Owner SearchRanges(const BlockIndex& index, const BlockIndex:
     }
   }
   return {range->row, range->cc};
-}
-
-// The owner of `address`.
-inline BlockIndex::Owner FindOwner(const BlockIndex& index, std::uint32_t address) {
-  const BlockIndex::Bucket& bucket = index.buckets[address >> 16];
-  if (bucket.first_range == bucket.last_range) {
-    return bucket.owner;
-  }
-  if (bucket.owner.row == BlockIndex::kSlash24Table) {
-    const BlockIndex::Owner owner =
-        index.slash24_owners[bucket.owner.cc + ((address >> 8) & 0xFFU)];
-    if (owner.row != BlockIndex::kSplit) {
-      return owner;
-    }
-  }
-  return SearchRanges(index, bucket, address);
 }
 
 // The owners of many addresses at once (owners[i] for addresses[i]; the spans are of equal
