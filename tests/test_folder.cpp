@@ -1,8 +1,10 @@
 #include "test_folder.hpp"
 
-#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <stdexcept>
 
 #include "data/data_folder.hpp"
@@ -10,14 +12,25 @@
 namespace zorvik::testing {
 
 TestFolder::TestFolder() {
-  static std::atomic<int> counter{0};
+  // Test processes run side by side, so the names come from a random source of each process's
+  // own; a name another process holds is simply passed over.
+  static std::mt19937_64 names{std::random_device{}()};
+  static std::mutex names_lock;
   const auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("zorvik-test-" + std::to_string(std::rand()) + "-" + std::to_string(++counter));
-    if (std::filesystem::create_directory(path_)) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t name = 0;
+    {
+      const std::lock_guard lock(names_lock);
+      name = names();
+    }
+    path_ = base / ("zorvik-test-" + std::to_string(name));
+    if (std::filesystem::create_directory(path_, error) && !error) {
       return;
     }
   }
+  throw std::runtime_error("cannot make a test folder in " + base.string() + ": " +
+                           error.message());
 }
 
 TestFolder::~TestFolder() {
