@@ -6,6 +6,7 @@
 #include "cli/lookup_command.hpp"
 #include "data/data_folder.hpp"
 #include "data/fields.hpp"
+#include "data/load_error.hpp"
 #include "lookup/address_database.hpp"
 
 namespace zorvik {
@@ -53,12 +54,12 @@ std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word
 }
 
 void PrintFileLine(std::FILE* out, const FileReport& report) {
-  std::fprintf(out, "%-32s %10zu %10zu %8zu\n", report.path.filename().string().c_str(),
+  std::fprintf(out, "%-32s %10zu %10zu %8zu\n", PathText(report.path.filename()).c_str(),
                report.lines, report.rows, report.skipped_count);
 }
 
 void PrintSkips(std::FILE* out, const FileReport& report) {
-  const std::string name = report.path.filename().string();
+  const std::string name = PathText(report.path.filename());
   const std::size_t shown = std::min(report.skipped.size(), kSkipsShown);
   for (std::size_t i = 0; i < shown; ++i) {
     std::fprintf(out, "%s:%zu: %s\n", name.c_str(), report.skipped[i].line,
@@ -81,13 +82,13 @@ int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FI
   const LoadedData& data = database->data;
   bool problems = data.country_report.skipped_count > 0;
 
-  std::fprintf(out, "Data folder %s\n", folder.string().c_str());
+  std::fprintf(out, "Data folder %s\n", PathText(folder).c_str());
   for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
     const FileReport& report = data.registry_reports[i];
     if (report.rows == 0) {
       problems = true;
       std::fprintf(out, "NO ROWS: %s gave no %s IPv4 record: %s\n",
-                   report.path.filename().string().c_str(),
+                   PathText(report.path.filename()).c_str(),
                    std::string(kRegistryFiles[i].word).c_str(),
                    WhatTheFileLooksLike(report, kRegistryFiles[i].word).c_str());
     }

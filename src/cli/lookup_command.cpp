@@ -86,6 +86,16 @@ Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk) {
   return answers;
 }
 
+// Whether a write failed because the reader of the output went away. The Windows runtime
+// reports a closed pipe as EINVAL.
+bool IsClosedPipe(int error) {
+#ifdef _WIN32
+  return error == EPIPE || error == EINVAL;
+#else
+  return error == EPIPE;
+#endif
+}
+
 // Writes batches of answers in order, the messages of each after its answers, so that a
 // message never splits an answer line and follows the line it is about.
 class AnswerWriter {
@@ -120,7 +130,7 @@ class AnswerWriter {
 
   int Status() const {
     if (failed_) {
-      if (write_error_ == EPIPE) {
+      if (IsClosedPipe(write_error_)) {
         return kAllAddresses;  // the reader went away: nothing more is wanted
       }
       std::fprintf(streams_.err, "zorvik-lookup: cannot write the output: %s\n",

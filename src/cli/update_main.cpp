@@ -9,6 +9,7 @@
 
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
+#include "data/load_error.hpp"
 #include "update/data_update.hpp"
 #include "update/progress_meter.hpp"
 #include "update/update_sources.hpp"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   std::error_code status_error;
   if (!std::filesystem::is_directory(folder, status_error)) {
     std::fprintf(stderr, "zorvik-update: the data folder %s does not exist\n",
-                 folder.string().c_str());
+                 zorvik::PathText(folder).c_str());
     return kUsageError;
   }
 
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
   if (!result) {
     std::fprintf(stderr, "zorvik-update: %s: %s\nzorvik-update: nothing in %s was changed\n",
                  result.error().location.c_str(), result.error().reason.c_str(),
-                 folder.string().c_str());
+                 zorvik::PathText(folder).c_str());
     if (from.empty() && interrupted == 0) {
       std::fprintf(stderr,
                    "zorvik-update: on a machine without internet access, download the five "
@@ -112,10 +113,10 @@ int main(int argc, char** argv) {
   for (const auto& file : *result) {
     std::printf("%s\n", Summary(file).c_str());
   }
-  std::printf("Updated %zu files in %s\n", result->size(), folder.string().c_str());
+  std::printf("Updated %zu files in %s\n", result->size(), zorvik::PathText(folder).c_str());
   if (!std::filesystem::exists(folder / zorvik::kCountryFileName, status_error)) {
     std::fprintf(stderr, "zorvik-update: note: %s has no %s, which looking up addresses needs\n",
-                 folder.string().c_str(), std::string(zorvik::kCountryFileName).c_str());
+                 zorvik::PathText(folder).c_str(), std::string(zorvik::kCountryFileName).c_str());
   }
   return kUpdated;
 }

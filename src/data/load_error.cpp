@@ -2,8 +2,13 @@
 
 namespace zorvik {
 
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string Describe(const LoadError& error) {
-  std::string text = error.path.string();
+  std::string text = PathText(error.path);
   if (error.line != 0) {
     text += ':';
     text += std::to_string(error.line);

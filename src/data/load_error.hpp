@@ -14,6 +14,9 @@ struct LoadError {
   std::string reason;
 };
 
+// A path as UTF-8 text, whatever the system's code page, for messages.
+std::string PathText(const std::filesystem::path& path);
+
 // "PATH: REASON" or "PATH:LINE: REASON", for messages to the user.
 std::string Describe(const LoadError& error);
 
