@@ -6,24 +6,12 @@
 #include "code_page.hpp"
 #include "data/data_file_reader.hpp"
 #include "data/fields.hpp"
-#include "test_folder.hpp"
+#include "decoded_lines.hpp"
 
 namespace zorvik {
 namespace {
 
-using testing::TestFolder;
-
-std::vector<std::string> DecodedLines(std::string_view bytes) {
-  const TestFolder folder;
-  auto reader = DataFileReader::Open(folder.Write("file.vorn", bytes));
-  EXPECT_TRUE(reader.has_value());
-  std::vector<std::string> lines;
-  std::string_view line;
-  while (reader->Next(line)) {
-    lines.emplace_back(line);
-  }
-  return lines;
-}
+using testing::DecodedLines;
 
 struct DecodeCase {
   const char* name;

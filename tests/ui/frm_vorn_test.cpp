@@ -46,6 +46,17 @@ Caret CaretOf(const QLineEdit& box) {
   return {box.cursorPosition(), box.selectionStart(), box.selectedText()};
 }
 
+// That exactly one box was shown, the warning box with `text`, the error title and one OK.
+void CheckOneWarningBox(const ModalBoxWatcher& boxes, const QString& text) {
+  QCOMPARE(boxes.boxes().size(), std::size_t{1});
+  const auto& box = boxes.boxes().front();
+  QCOMPARE(box.text, text);
+  QCOMPARE(box.title, kErrorTitle);
+  QCOMPARE(box.icon, QMessageBox::Warning);
+  QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(box.button_count, 1);
+}
+
 }  // namespace
 
 class FrmVornTest : public QObject {
@@ -222,13 +233,10 @@ void FrmVornTest::emptyAddressBoxWarns() {
   Box("txtIP")->clear();
   ModalBoxWatcher boxes;
   Press(Qt::Key_Return);
-  QCOMPARE(boxes.boxes().size(), std::size_t{1});
-  const auto& box = boxes.boxes().front();
-  QCOMPARE(box.text, kEmptyAddressText);
-  QCOMPARE(box.title, kErrorTitle);
-  QCOMPARE(box.icon, QMessageBox::Warning);
-  QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-  QCOMPARE(box.button_count, 1);
+  CheckOneWarningBox(boxes, kEmptyAddressText);
+  if (QTest::currentTestFailed()) {
+    return;
+  }
   QCOMPARE(Box("txtCC")->text(), QStringLiteral("JP"));
   QCOMPARE(Box("txtCN")->text(), kJapan);
   // The window's focus stays in the address box (the offscreen platform does not give the
@@ -249,13 +257,10 @@ void FrmVornTest::textThatIsNotAnAddressWarns() {
   Press(Qt::Key_Return);
   ModalBoxWatcher boxes;
   LookUp(text);
-  QCOMPARE(boxes.boxes().size(), std::size_t{1});
-  const auto& box = boxes.boxes().front();
-  QCOMPARE(box.text, kNotAnAddressText);
-  QCOMPARE(box.title, kErrorTitle);
-  QCOMPARE(box.icon, QMessageBox::Warning);
-  QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-  QCOMPARE(box.button_count, 1);
+  CheckOneWarningBox(boxes, kNotAnAddressText);
+  if (QTest::currentTestFailed()) {
+    return;
+  }
   QCOMPARE(Box("txtCC")->text(), QStringLiteral("JP"));
   QCOMPARE(Box("txtCN")->text(), kJapan);
   QCOMPARE(Box("txtIP")->text(), text);

@@ -9,27 +9,12 @@
 
 #include "data/country_table.hpp"
 #include "data/data_file_reader.hpp"
-#include "test_folder.hpp"
+#include "decoded_lines.hpp"
 
 namespace zorvik {
 namespace {
 
-using testing::TestFolder;
-
-std::vector<std::string> DecodedLines(std::string_view bytes) {
-  const TestFolder folder;
-  auto reader = DataFileReader::Open(folder.Write("file.vorn", bytes));
-  if (!reader) {
-    ADD_FAILURE() << Describe(reader.error());
-    return {};
-  }
-  std::vector<std::string> lines;
-  std::string_view line;
-  while (reader->Next(line)) {
-    lines.emplace_back(line);
-  }
-  return lines;
-}
+using testing::DecodedLines;
 
 TEST(AnsiCodePage, IsTheOneThisRunIsFor) {
   const char* expected = std::getenv("ZORVIK_EXPECTED_CODE_PAGE");
