@@ -26,7 +26,6 @@ class TextDecoder {
   // decoder and stays valid until the next call.
   std::string_view ToUtf8(std::string_view bytes);
 
-
  private:
   void Convert(std::string_view bytes);
   void Close();
