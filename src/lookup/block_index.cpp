@@ -1,6 +1,8 @@
 #include "lookup/block_index.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <queue>
 #include <utility>
 
@@ -78,34 +80,110 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row, CodeId cc) {
+void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row) {
   if (!index.ranges.empty() && index.ranges.back().row == row) {
     return;  // the same owner goes on
   }
-  index.ranges.push_back({static_cast<std::uint32_t>(start), row, cc});
+  index.ranges.push_back({static_cast<std::uint32_t>(start), row});
 }
 
-void BuildBuckets(BlockIndex& index) {
-  constexpr std::uint64_t kPrefixes = std::uint64_t{1} << 16;
-  index.buckets.resize(kPrefixes);
-  std::uint32_t range = 0;
-  const auto last_range = static_cast<std::uint32_t>(index.ranges.size() - 1);
-  for (std::uint64_t prefix = 0; prefix < kPrefixes; ++prefix) {
-    const std::uint64_t first_address = prefix << 16;
-    const std::uint64_t next_prefix = first_address + (std::uint64_t{1} << 16);
-    while (range < last_range && index.ranges[range + 1].start <= first_address) {
-      ++range;
+constexpr std::uint64_t kPrefixes = std::uint64_t{1} << 16;
+constexpr std::uint64_t kPrefixSize = std::uint64_t{1} << 16;
+// A prefix is cut at most this many times more finely than it has ranges, which keeps the
+// part owners in proportion to the table whatever the data; parts beyond that are searched.
+constexpr std::uint64_t kMostPartsPerRange = 16;
+
+// Gives each part of the prefix at `low`, which the ranges first to end - 1 meet, its owner,
+// or the range to search from when a range starts inside the part.
+void FillParts(BlockIndex& index, std::uint64_t low, std::size_t first, std::size_t end) {
+  const BlockIndex::Prefix prefix = index.prefixes[low >> 16];
+  std::uint32_t* const owners = index.part_owners.data() + prefix.row_or_first_part;
+  // Parts are powers of two in size: shifts and masks, not divisions.
+  const int part_bits = 16 - std::countr_zero(prefix.parts);
+  const std::uint64_t within_part = (std::uint64_t{1} << part_bits) - 1;
+  std::uint64_t searched_part = kPrefixSize;  // none yet
+  for (std::size_t range = first; range < end; ++range) {
+    // The range's addresses in the prefix, counted from the prefix's first address.
+    const std::uint64_t from = range == first ? 0 : index.ranges[range].start - low;
+    const std::uint64_t to = range + 1 < end ? index.ranges[range + 1].start - low : kPrefixSize;
+    const std::uint64_t first_whole = (from + within_part) >> part_bits;
+    const std::uint64_t end_whole = to >> part_bits;
+    if (first_whole < end_whole) {
+      std::fill(owners + first_whole, owners + end_whole, index.ranges[range].row);
     }
-    std::uint32_t last = range;
-    while (last < last_range && index.ranges[last + 1].start < next_prefix) {
-      ++last;
+    // The range before holds the first address of the part this range starts inside of.
+    if ((from & within_part) != 0 && from >> part_bits != searched_part) {
+      searched_part = from >> part_bits;
+      owners[searched_part] = BlockIndex::kSearchFrom + static_cast<std::uint32_t>(range - 1);
     }
-    const BlockIndex::Range& owner = index.ranges[range];
-    index.buckets[prefix] = {range, last, {owner.row, owner.cc}};
   }
 }
 
+// Calls visit(low, first, end) for each /16 prefix: its first address and the ranges that meet
+// it, first to end - 1.
+template <typename Visit>
+void ForEachPrefix(const std::vector<BlockIndex::Range>& ranges, Visit visit) {
+  std::size_t first = 0;  // the range that holds the prefix's first address
+  for (std::uint64_t prefix = 0; prefix < kPrefixes; ++prefix) {
+    const std::uint64_t low = prefix << 16;
+    while (first + 1 < ranges.size() && ranges[first + 1].start <= low) {
+      ++first;
+    }
+    std::size_t end = first + 1;
+    while (end < ranges.size() && ranges[end].start < low + kPrefixSize) {
+      ++end;
+    }
+    visit(low, first, end);
+  }
+}
+
+// Decides how finely each prefix is cut, then fills the parts; the parts' memory is taken once.
+void BuildPrefixes(BlockIndex& index) {
+  index.prefixes.resize(kPrefixes);
+  std::size_t part_count = 1;  // entry 0 is no part
+  ForEachPrefix(index.ranges, [&](std::uint64_t low, std::size_t first, std::size_t end) {
+    BlockIndex::Prefix& prefix = index.prefixes[low >> 16];
+    if (end == first + 1) {
+      prefix = {index.ranges[first].row, 0};
+      return;
+    }
+    // As fine as the coarsest alignment of the range starts inside the prefix needs.
+    int aligned_bits = 16;
+    for (std::size_t range = first + 1; range < end; ++range) {
+      aligned_bits = std::min(aligned_bits, std::countr_zero(index.ranges[range].start));
+    }
+    const std::uint64_t needed = kPrefixSize >> aligned_bits;
+    const std::uint64_t bound = std::bit_floor(kMostPartsPerRange * (end - first));
+    const std::uint64_t parts = std::min(needed, bound);
+    prefix = {static_cast<std::uint32_t>(part_count), static_cast<std::uint32_t>(parts)};
+    part_count += parts;
+  });
+  index.part_owners.resize(part_count);
+  index.part_owners[0] = BlockIndex::kNoRow;
+  ForEachPrefix(index.ranges, [&](std::uint64_t low, std::size_t first, std::size_t end) {
+    if (end != first + 1) {
+      FillParts(index, low, first, end);
+    }
+  });
+}
+
 }  // namespace
+
+std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::uint32_t address) {
+  const auto starts_after = [](std::uint32_t value, const BlockIndex::Range& range) {
+    return value < range.start;
+  };
+  // A part rarely holds more than a few range starts: step through those, then search the rest.
+  auto range = index.ranges.begin() + first;
+  constexpr int kSteps = 8;
+  for (int step = 0; step < kSteps; ++step) {
+    if (range + 1 == index.ranges.end() || range[1].start > address) {
+      return range->row;
+    }
+    ++range;
+  }
+  return (std::upper_bound(range, index.ranges.end(), address, starts_after) - 1)->row;
+}
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
   std::vector<Interval> intervals;
@@ -130,11 +208,11 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     if (active.empty() && next < intervals.size()) {
       const Interval& block = intervals[next];
       if (block.first > position) {
-        AppendRange(index, position, BlockIndex::kNoRow, 0);
+        AppendRange(index, position, BlockIndex::kNoRow);
         position = block.first;
       }
       if (next + 1 == intervals.size() || intervals[next + 1].first > block.last) {
-        AppendRange(index, position, block.row, rows[block.row].cc);
+        AppendRange(index, position, block.row);
         position = block.end();
         ++next;
         continue;
@@ -149,33 +227,45 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     const std::uint64_t next_start =
         next < intervals.size() ? intervals[next].first : kAddressSpace;
     if (active.empty()) {
-      AppendRange(index, position, BlockIndex::kNoRow, 0);
+      AppendRange(index, position, BlockIndex::kNoRow);
       position = next_start;
       continue;
     }
-    AppendRange(index, position, active.top().row, rows[active.top().row].cc);
+    AppendRange(index, position, active.top().row);
     position = std::min(active.top().end(), next_start);
   }
-  BuildBuckets(index);
+  BuildPrefixes(index);
+  index.code_of_row.reserve(rows.size());
+  for (const AddressBlock& block : rows) {
+    index.code_of_row.push_back(block.cc);
+  }
   return index;
 }
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,
                 std::span<BlockIndex::Owner> owners) {
-  constexpr std::size_t kGroup = 16;
+  constexpr std::size_t kGroup = 32;
+  std::array<std::size_t, kGroup> part_of{};
   for (std::size_t group = 0; group < addresses.size(); group += kGroup) {
-    const std::size_t end = std::min(addresses.size(), group + kGroup);
-    for (std::size_t i = group; i < end; ++i) {
-      Prefetch(&index.buckets[addresses[i] >> 16]);
+    const std::size_t size = std::min(addresses.size() - group, kGroup);
+    const std::uint32_t* const group_addresses = addresses.data() + group;
+    BlockIndex::Owner* const group_owners = owners.data() + group;
+    for (std::size_t i = 0; i < size; ++i) {
+      part_of[i] = PartOf(index.prefixes[group_addresses[i] >> 16], group_addresses[i]);
+      Prefetch(&index.part_owners[part_of[i]]);
     }
-    for (std::size_t i = group; i < end; ++i) {
-      const BlockIndex::Bucket& bucket = index.buckets[addresses[i] >> 16];
-      if (bucket.first_range != bucket.last_range) {
-        Prefetch(&index.ranges[bucket.first_range]);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint32_t address = group_addresses[i];
+      const std::uint32_t row =
+          OwnerRowOf(index, index.prefixes[address >> 16], index.part_owners[part_of[i]], address);
+      group_owners[i].row = row;
+      if (row != BlockIndex::kNoRow) {
+        Prefetch(&index.code_of_row[row]);
       }
     }
-    for (std::size_t i = group; i < end; ++i) {
-      owners[i] = FindOwner(index, addresses[i]);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint32_t row = group_owners[i].row;
+      group_owners[i].cc = row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[row];
     }
   }
 }

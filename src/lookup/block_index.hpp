@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,12 +11,17 @@
 namespace zorvik {
 
 // The address space cut into disjoint ranges, each owned by the lowest row of the block table
-// that holds it (or by no row), so that a search needs no scan of the table.
+// that holds it (or by no row), with tables over them that answer most searches in two memory
+// reads and no unpredictable branch.
+//
+// Row numbers must stay below 2^31: the owner values above that mark parts that need a search.
 struct BlockIndex {
   static constexpr std::uint32_t kNoRow = UINT32_MAX;
+  // A part owner kSearchFrom + r: the part holds the start of more than one range; search the
+  // ranges from range r, which holds the first address of the part.
+  static constexpr std::uint32_t kSearchFrom = 0x80000000U;
 
-  // What a search yields: the owning row (or kNoRow) and its country code, kept here to spare a
-  // lookup a trip to the table.
+  // What a search yields: the owning row (or kNoRow) and its country code.
   struct Owner {
     std::uint32_t row;
     CodeId cc;
@@ -26,19 +30,21 @@ struct BlockIndex {
   struct Range {
     std::uint32_t start;
     std::uint32_t row;
-    CodeId cc;
   };
 
-  // One for each /16 prefix: the ranges that meet the prefix, and their owner when a single
-  // range covers it all, as it does for most prefixes; those need no further memory access.
-  struct Bucket {
-    std::uint32_t first_range;
-    std::uint32_t last_range;
-    Owner owner;
+  // One for each /16 prefix. Most prefixes lie within one range: their owner is kept here and
+  // `parts` is 0. The others are cut into `parts` equal parts (a power of two, 2 to 65536, as
+  // fine as the range edges in the prefix need, within a bound), whose owners are in
+  // part_owners from `row_or_first_part` on.
+  struct Prefix {
+    std::uint32_t row_or_first_part;
+    std::uint32_t parts;
   };
 
-  std::vector<Range> ranges;  // ascending by start; the first starts at 0
-  std::vector<Bucket> buckets;
+  std::vector<Range> ranges;               // ascending by start; the first starts at 0
+  std::vector<Prefix> prefixes;            // 65,536 of them
+  std::vector<std::uint32_t> part_owners;  // a row, kNoRow or kSearchFrom + r; entry 0 is no part
+  std::vector<CodeId> code_of_row;         // each row's country code, so an owner needs no table
 };
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
@@ -46,27 +52,37 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 // How many addresses no block holds.
 std::uint64_t UnheldAddressCount(const BlockIndex& index);
 
+// The owner of `address` among the ranges from `first` on; for the parts that need a search.
+std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::uint32_t address);
+
+// The part owner that answers for `address`; for a whole prefix entry 0, which is read and then
+// ignored: choosing with masks instead of a branch lets independent searches overlap.
+inline std::size_t PartOf(const BlockIndex::Prefix& prefix, std::uint32_t address) {
+  const std::uint32_t split = 0U - static_cast<std::uint32_t>(prefix.parts != 0);
+  return (prefix.row_or_first_part & split) + (((address & 0xFFFFU) * prefix.parts) >> 16);
+}
+
+// The row that owns `address` once its prefix entry and part owner have been read.
+inline std::uint32_t OwnerRowOf(const BlockIndex& index, const BlockIndex::Prefix& prefix,
+                                std::uint32_t part_owner, std::uint32_t address) {
+  const std::uint32_t split = 0U - static_cast<std::uint32_t>(prefix.parts != 0);
+  const std::uint32_t row = (part_owner & split) | (prefix.row_or_first_part & ~split);
+  if (row >= BlockIndex::kSearchFrom && row != BlockIndex::kNoRow) [[unlikely]] {
+    return SearchRanges(index, row - BlockIndex::kSearchFrom, address);
+  }
+  return row;
+}
+
+// The row that owns `address`, or kNoRow.
+inline std::uint32_t OwnerRow(const BlockIndex& index, std::uint32_t address) {
+  const BlockIndex::Prefix prefix = index.prefixes[address >> 16];
+  return OwnerRowOf(index, prefix, index.part_owners[PartOf(prefix, address)], address);
+}
+
 // The owner of `address`.
 inline BlockIndex::Owner FindOwner(const BlockIndex& index, std::uint32_t address) {
-  const BlockIndex::Bucket& bucket = index.buckets[address >> 16];
-  if (bucket.first_range == bucket.last_range) {
-    return bucket.owner;
-  }
-  const BlockIndex::Range* range = index.ranges.data() + bucket.first_range;
-  const BlockIndex::Range* const last = index.ranges.data() + bucket.last_range;
-  constexpr std::ptrdiff_t kLinearScan = 8;
-  if (last - range > kLinearScan) {
-    range = std::upper_bound(range + 1, last + 1, address,
-                             [](std::uint32_t value, const BlockIndex::Range& candidate) {
-                               return value < candidate.start;
-                             }) -
-            1;
-  } else {
-    while (range != last && range[1].start <= address) {
-      ++range;
-    }
-  }
-  return {range->row, range->cc};
+  const std::uint32_t row = OwnerRow(index, address);
+  return {row, row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[row]};
 }
 
 // The owners of many addresses at once (owners[i] for addresses[i]; the spans are of equal
@@ -76,7 +92,7 @@ void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresse
 
 // The row of the first block (in table order) that holds `address`, if any.
 inline std::optional<std::size_t> FindBlock(const BlockIndex& index, std::uint32_t address) {
-  const std::uint32_t row = FindOwner(index, address).row;
+  const std::uint32_t row = OwnerRow(index, address);
   if (row == BlockIndex::kNoRow) {
     return std::nullopt;
   }

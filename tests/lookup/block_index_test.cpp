@@ -73,5 +73,49 @@ TEST(BlockIndex, AgreesWithAScanOfTheRows) {
   }
 }
 
+// Prefixes whose ranges start at every kind of alignment, down to single addresses, so that
+// some parts of a prefix hold many range starts and must be searched; every address of each
+// prefix is checked against the lowest row painted over it.
+TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
+  struct Case {
+    const char* what;
+    std::uint32_t prefix;
+    int blocks;
+    std::uint32_t spread;  // starts fall in the prefix's first `spread` addresses
+    std::uint32_t largest;
+  };
+  const Case cases[] = {
+      {"a few blocks at odd addresses", 0x0A000000U, 5, 0x10000U, 300},
+      {"a dense cluster in an otherwise empty prefix", 0x0A010000U, 40, 64, 1},
+      {"thousands of one-address blocks", 0x0B000000U, 4000, 0x10000U, 1},
+      {"small overlapping blocks", 0x0C000000U, 2000, 0x10000U, 40},
+      {"a mix reaching into the next prefix", 0xFFFE0000U, 300, 0x10000U, 0x3000},
+  };
+  std::mt19937 random(20261218);
+  for (const Case& c : cases) {
+    std::vector<AddressBlock> rows;
+    for (int i = 0; i < c.blocks; ++i) {
+      const std::uint32_t start = c.prefix + random() % c.spread;
+      const std::uint32_t value =
+          std::min<std::uint32_t>(1 + random() % c.largest, 0xFFFFFFFFU - start + 1);
+      rows.push_back(Block(start, value));
+    }
+    std::vector<std::optional<std::size_t>> owner(0x10000);
+    for (std::size_t row = rows.size(); row-- > 0;) {
+      for (std::uint64_t address = rows[row].start;
+           address < std::uint64_t{rows[row].start} + rows[row].value &&
+           address < std::uint64_t{c.prefix} + 0x10000U;
+           ++address) {
+        owner[address - c.prefix] = row;
+      }
+    }
+    const BlockIndex index = BuildBlockIndex(rows);
+    for (std::uint32_t offset = 0; offset < 0x10000U; ++offset) {
+      ASSERT_EQ(FindBlock(index, c.prefix + offset), owner[offset])
+          << c.what << ", address " << c.prefix + offset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvik
