@@ -140,7 +140,7 @@ void ForEachPrefix(const std::vector<BlockIndex::Range>& ranges, Visit visit) {
 // Decides how finely each prefix is cut, then fills the parts; the parts' memory is taken once.
 void BuildPrefixes(BlockIndex& index) {
   index.prefixes.resize(kPrefixes);
-  std::size_t part_count = 1;  // entry 0 is no part
+  std::size_t part_count = 0;
   ForEachPrefix(index.ranges, [&](std::uint64_t low, std::size_t first, std::size_t end) {
     BlockIndex::Prefix& prefix = index.prefixes[low >> 16];
     if (end == first + 1) {
@@ -159,7 +159,6 @@ void BuildPrefixes(BlockIndex& index) {
     part_count += parts;
   });
   index.part_owners.resize(part_count);
-  index.part_owners[0] = BlockIndex::kNoRow;
   ForEachPrefix(index.ranges, [&](std::uint64_t low, std::size_t first, std::size_t end) {
     if (end != first + 1) {
       FillParts(index, low, first, end);
@@ -244,28 +243,18 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,
                 std::span<BlockIndex::Owner> owners) {
-  constexpr std::size_t kGroup = 32;
-  std::array<std::size_t, kGroup> part_of{};
+  constexpr std::size_t kGroup = 16;
   for (std::size_t group = 0; group < addresses.size(); group += kGroup) {
-    const std::size_t size = std::min(addresses.size() - group, kGroup);
-    const std::uint32_t* const group_addresses = addresses.data() + group;
-    BlockIndex::Owner* const group_owners = owners.data() + group;
-    for (std::size_t i = 0; i < size; ++i) {
-      part_of[i] = PartOf(index.prefixes[group_addresses[i] >> 16], group_addresses[i]);
-      Prefetch(&index.part_owners[part_of[i]]);
-    }
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::uint32_t address = group_addresses[i];
-      const std::uint32_t row =
-          OwnerRowOf(index, index.prefixes[address >> 16], index.part_owners[part_of[i]], address);
-      group_owners[i].row = row;
-      if (row != BlockIndex::kNoRow) {
-        Prefetch(&index.code_of_row[row]);
+    const std::size_t end = std::min(addresses.size(), group + kGroup);
+    for (std::size_t i = group; i < end; ++i) {
+      owners[i].row = OwnerRow(index, addresses[i]);
+      if (owners[i].row != BlockIndex::kNoRow) {
+        Prefetch(&index.code_of_row[owners[i].row]);
       }
     }
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::uint32_t row = group_owners[i].row;
-      group_owners[i].cc = row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[row];
+    for (std::size_t i = group; i < end; ++i) {
+      owners[i].cc =
+          owners[i].row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[owners[i].row];
     }
   }
 }

@@ -11,8 +11,8 @@
 namespace zorvik {
 
 // The address space cut into disjoint ranges, each owned by the lowest row of the block table
-// that holds it (or by no row), with tables over them that answer most searches in two memory
-// reads and no unpredictable branch.
+// that holds it (or by no row), with tables over them that answer most searches in one or two
+// memory reads.
 //
 // Row numbers must stay below 2^31: the owner values above that mark parts that need a search.
 struct BlockIndex {
@@ -43,7 +43,7 @@ struct BlockIndex {
 
   std::vector<Range> ranges;               // ascending by start; the first starts at 0
   std::vector<Prefix> prefixes;            // 65,536 of them
-  std::vector<std::uint32_t> part_owners;  // a row, kNoRow or kSearchFrom + r; entry 0 is no part
+  std::vector<std::uint32_t> part_owners;  // a row, kNoRow or kSearchFrom + r
   std::vector<CodeId> code_of_row;         // each row's country code, so an owner needs no table
 };
 
@@ -55,28 +55,20 @@ std::uint64_t UnheldAddressCount(const BlockIndex& index);
 // The owner of `address` among the ranges from `first` on; for the parts that need a search.
 std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::uint32_t address);
 
-// The part owner that answers for `address`; for a whole prefix entry 0, which is read and then
-// ignored: choosing with masks instead of a branch lets independent searches overlap.
-inline std::size_t PartOf(const BlockIndex::Prefix& prefix, std::uint32_t address) {
-  const std::uint32_t split = 0U - static_cast<std::uint32_t>(prefix.parts != 0);
-  return (prefix.row_or_first_part & split) + (((address & 0xFFFFU) * prefix.parts) >> 16);
-}
-
-// The row that owns `address` once its prefix entry and part owner have been read.
-inline std::uint32_t OwnerRowOf(const BlockIndex& index, const BlockIndex::Prefix& prefix,
-                                std::uint32_t part_owner, std::uint32_t address) {
-  const std::uint32_t split = 0U - static_cast<std::uint32_t>(prefix.parts != 0);
-  const std::uint32_t row = (part_owner & split) | (prefix.row_or_first_part & ~split);
-  if (row >= BlockIndex::kSearchFrom && row != BlockIndex::kNoRow) [[unlikely]] {
-    return SearchRanges(index, row - BlockIndex::kSearchFrom, address);
-  }
-  return row;
-}
-
 // The row that owns `address`, or kNoRow.
 inline std::uint32_t OwnerRow(const BlockIndex& index, std::uint32_t address) {
   const BlockIndex::Prefix prefix = index.prefixes[address >> 16];
-  return OwnerRowOf(index, prefix, index.part_owners[PartOf(prefix, address)], address);
+  if (prefix.parts == 0) {
+    return prefix.row_or_first_part;
+  }
+  const std::uint32_t owner =
+      index.part_owners[prefix.row_or_first_part + (((address & 0xFFFFU) * prefix.parts) >> 16)];
+  // One comparison for kSearchFrom <= owner < kNoRow, so that a range no block holds costs no
+  // mispredicted branch.
+  if (owner - BlockIndex::kSearchFrom < BlockIndex::kNoRow - BlockIndex::kSearchFrom) [[unlikely]] {
+    return SearchRanges(index, owner - BlockIndex::kSearchFrom, address);
+  }
+  return owner;
 }
 
 // The owner of `address`.
