@@ -5,6 +5,7 @@
 #include <bit>
 #include <queue>
 #include <utility>
+#include <vector>
 
 namespace zorvik {
 namespace {
@@ -19,7 +20,10 @@ struct Interval {
   [[nodiscard]] std::uint64_t end() const { return std::uint64_t{last} + 1; }
 };
 
-bool StartsBefore(const Interval& a, const Interval& b) { return a.first < b.first; }
+Interval IntervalOf(std::span<const AddressBlock> rows, std::size_t row) {
+  return {rows[row].start, rows[row].start + (rows[row].value - 1),
+          static_cast<std::uint32_t>(row)};
+}
 
 // A stable two-pass radix sort on the 32-bit start, for tables in no particular order.
 void RadixSortByStart(std::vector<Interval>& intervals) {
@@ -39,37 +43,106 @@ void RadixSortByStart(std::vector<Interval>& intervals) {
   }
 }
 
-// Sorts by start, keeping table order among equal starts. The registries publish their files
-// in address order, so the table is usually a few sorted runs: merging them is cheapest.
-void SortByStart(std::vector<Interval>& intervals) {
-  constexpr std::size_t kMostRunsToMerge = 16;
-  std::vector<std::size_t> run_begin = {0};
-  for (std::size_t i = 1; i < intervals.size() && run_begin.size() <= kMostRunsToMerge; ++i) {
-    if (StartsBefore(intervals[i], intervals[i - 1])) {
-      run_begin.push_back(i);
+// The blocks of a table in ascending order of their first address (in any order among equal
+// ones). The registries publish their files in address order, so a table is usually a few
+// ascending runs: those are read side by side from the table itself, which needs no memory.
+// Other tables are copied and sorted.
+class BlocksByStart {
+ public:
+  explicit BlocksByStart(std::span<const AddressBlock> rows) : rows_(rows) {
+    constexpr std::size_t kMostRuns = 16;
+    std::size_t begin = 0;
+    for (std::size_t row = 1; row <= rows.size() && runs_.size() <= kMostRuns; ++row) {
+      if (row == rows.size() || rows[row].start < rows[row - 1].start) {
+        runs_.push_back({begin, row});
+        begin = row;
+      }
+    }
+    if (runs_.size() > kMostRuns) {
+      sorting_ = true;
+      runs_.clear();
+      sorted_.reserve(rows.size());
+      for (std::size_t row = 0; row < rows.size(); ++row) {
+        sorted_.push_back(IntervalOf(rows, row));
+      }
+      RadixSortByStart(sorted_);
+      Advance();
+      return;
+    }
+    Choose();
+  }
+
+  [[nodiscard]] bool empty() const { return empty_; }
+  [[nodiscard]] const Interval& front() const { return front_; }
+
+  void pop() {
+    if (!sorting_) {
+      ++runs_[current_].next;
+    } else {
+      ++next_sorted_;
+    }
+    Advance();
+  }
+
+ private:
+  struct Run {
+    std::size_t next;
+    std::size_t end;
+  };
+
+  void Advance() {
+    if (sorting_) {
+      empty_ = next_sorted_ == sorted_.size();
+      if (!empty_) {
+        front_ = sorted_[next_sorted_];
+      }
+      return;
+    }
+    // Go on with the current run while its next block starts no later than every other run's:
+    // runs seldom take turns, so most steps compare once.
+    if (current_ < runs_.size() && runs_[current_].next < runs_[current_].end &&
+        rows_[runs_[current_].next].start <= others_first_) {
+      front_ = IntervalOf(rows_, runs_[current_].next);
+      return;
+    }
+    Choose();
+  }
+
+  // Makes the run with the lowest next start the current one.
+  void Choose() {
+    constexpr std::uint64_t kNone = kAddressSpace;
+    std::uint64_t lowest = kNone;
+    std::uint64_t second = kNone;
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+      if (runs_[run].next == runs_[run].end) {
+        continue;
+      }
+      const std::uint64_t start = rows_[runs_[run].next].start;
+      if (start < lowest) {
+        second = lowest;
+        lowest = start;
+        current_ = run;
+      } else if (start < second) {
+        second = start;
+      }
+    }
+    empty_ = lowest == kNone;
+    others_first_ = second;
+    if (!empty_) {
+      front_ = IntervalOf(rows_, runs_[current_].next);
     }
   }
-  if (run_begin.size() > kMostRunsToMerge) {
-    RadixSortByStart(intervals);
-    return;
-  }
-  run_begin.push_back(intervals.size());
-  // Merge neighbouring runs pairwise until one is left; inplace_merge is stable.
-  while (run_begin.size() > 2) {
-    std::vector<std::size_t> merged = {0};
-    for (std::size_t run = 0; run + 2 < run_begin.size(); run += 2) {
-      std::inplace_merge(intervals.begin() + static_cast<std::ptrdiff_t>(run_begin[run]),
-                         intervals.begin() + static_cast<std::ptrdiff_t>(run_begin[run + 1]),
-                         intervals.begin() + static_cast<std::ptrdiff_t>(run_begin[run + 2]),
-                         StartsBefore);
-      merged.push_back(run_begin[run + 2]);
-    }
-    if (merged.back() != intervals.size()) {
-      merged.push_back(intervals.size());
-    }
-    run_begin.swap(merged);
-  }
-}
+
+  std::span<const AddressBlock> rows_;
+  std::vector<Run> runs_;
+  std::size_t current_ = 0;
+  std::uint64_t others_first_ = 0;  // the lowest next start of the runs other than the current
+  bool sorting_ = false;            // the table has too many runs: sorted_ is read instead
+  std::vector<Interval> sorted_;
+  std::size_t next_sorted_ = 0;
+  Interval front_{};
+  bool empty_ = true;
+};
 
 // Asks for memory that will be read soon; a hint only.
 inline void Prefetch(const void* address) {
@@ -93,77 +166,78 @@ constexpr std::uint64_t kPrefixSize = std::uint64_t{1} << 16;
 // part owners in proportion to the table whatever the data; parts beyond that are searched.
 constexpr std::uint64_t kMostPartsPerRange = 16;
 
-// Gives each part of the prefix at `low`, which the ranges first to end - 1 meet, its owner,
-// or the range to search from when a range starts inside the part.
-void FillParts(BlockIndex& index, std::uint64_t low, std::size_t first, std::size_t end) {
-  const BlockIndex::Prefix prefix = index.prefixes[low >> 16];
+// Decides how finely each prefix is cut: as fine as the coarsest alignment of the range starts
+// inside it needs, within the bound; and where its parts begin in part_owners.
+std::size_t CutPrefixes(BlockIndex& index) {
+  // Counts the range starts inside each prefix (in `parts` for now) and finds their alignment.
+  std::vector<std::uint8_t> aligned_bits(kPrefixes, 16);
+  for (const BlockIndex::Range& range : index.ranges) {
+    if ((range.start & 0xFFFFU) != 0) {
+      ++index.prefixes[range.start >> 16].parts;
+      std::uint8_t& bits = aligned_bits[range.start >> 16];
+      bits = std::min(bits, static_cast<std::uint8_t>(std::countr_zero(range.start)));
+    }
+  }
+  std::size_t part_count = 0;
+  for (std::size_t prefix = 0; prefix < kPrefixes; ++prefix) {
+    BlockIndex::Prefix& entry = index.prefixes[prefix];
+    if (entry.parts == 0) {
+      continue;
+    }
+    const std::uint64_t needed = kPrefixSize >> aligned_bits[prefix];
+    const std::uint64_t bound = std::bit_floor(kMostPartsPerRange * (entry.parts + 1));
+    entry = {static_cast<std::uint32_t>(part_count),
+             static_cast<std::uint32_t>(std::min(needed, bound))};
+    part_count += entry.parts;
+  }
+  return part_count;
+}
+
+// Gives the parts of a cut prefix that the range holds whole its row, and marks the part that
+// the range starts inside of, if any, to be searched from the range before, which holds that
+// part's first address. `from` and `to` count from the prefix's first address.
+void FillParts(BlockIndex& index, const BlockIndex::Prefix& prefix, std::size_t range,
+               std::uint64_t from, std::uint64_t to) {
   std::uint32_t* const owners = index.part_owners.data() + prefix.row_or_first_part;
   // Parts are powers of two in size: shifts and masks, not divisions.
   const int part_bits = 16 - std::countr_zero(prefix.parts);
   const std::uint64_t within_part = (std::uint64_t{1} << part_bits) - 1;
-  std::uint64_t searched_part = kPrefixSize;  // none yet
-  for (std::size_t range = first; range < end; ++range) {
-    // The range's addresses in the prefix, counted from the prefix's first address.
-    const std::uint64_t from = range == first ? 0 : index.ranges[range].start - low;
-    const std::uint64_t to = range + 1 < end ? index.ranges[range + 1].start - low : kPrefixSize;
-    const std::uint64_t first_whole = (from + within_part) >> part_bits;
-    const std::uint64_t end_whole = to >> part_bits;
-    if (first_whole < end_whole) {
-      std::fill(owners + first_whole, owners + end_whole, index.ranges[range].row);
-    }
-    // The range before holds the first address of the part this range starts inside of.
-    if ((from & within_part) != 0 && from >> part_bits != searched_part) {
-      searched_part = from >> part_bits;
-      owners[searched_part] = BlockIndex::kSearchFrom + static_cast<std::uint32_t>(range - 1);
+  const std::uint64_t first_whole = (from + within_part) >> part_bits;
+  const std::uint64_t end_whole = to >> part_bits;
+  if (first_whole < end_whole) {
+    std::fill(owners + first_whole, owners + end_whole, index.ranges[range].row);
+  }
+  if ((from & within_part) != 0) {
+    const std::uint64_t part_start = from & ~within_part;
+    const std::uint32_t previous_start = index.ranges[range - 1].start;
+    // Only the first range that starts inside the part marks it.
+    if ((previous_start & 0xFFFFU) <= part_start ||
+        previous_start >> 16 != index.ranges[range].start >> 16) {
+      owners[from >> part_bits] = BlockIndex::kSearchFrom + static_cast<std::uint32_t>(range - 1);
     }
   }
 }
 
-// Calls visit(low, first, end) for each /16 prefix: its first address and the ranges that meet
-// it, first to end - 1.
-template <typename Visit>
-void ForEachPrefix(const std::vector<BlockIndex::Range>& ranges, Visit visit) {
-  std::size_t first = 0;  // the range that holds the prefix's first address
-  for (std::uint64_t prefix = 0; prefix < kPrefixes; ++prefix) {
-    const std::uint64_t low = prefix << 16;
-    while (first + 1 < ranges.size() && ranges[first + 1].start <= low) {
-      ++first;
-    }
-    std::size_t end = first + 1;
-    while (end < ranges.size() && ranges[end].start < low + kPrefixSize) {
-      ++end;
-    }
-    visit(low, first, end);
-  }
-}
-
-// Decides how finely each prefix is cut, then fills the parts; the parts' memory is taken once.
+// Fills the prefix table and the parts, one range at a time: each range owns the prefixes it
+// covers whole and the parts it covers whole in the prefixes it only meets.
 void BuildPrefixes(BlockIndex& index) {
-  index.prefixes.resize(kPrefixes);
-  std::size_t part_count = 0;
-  ForEachPrefix(index.ranges, [&](std::uint64_t low, std::size_t first, std::size_t end) {
-    BlockIndex::Prefix& prefix = index.prefixes[low >> 16];
-    if (end == first + 1) {
-      prefix = {index.ranges[first].row, 0};
-      return;
+  index.prefixes.assign(kPrefixes, {0, 0});
+  index.part_owners.resize(CutPrefixes(index));
+  for (std::size_t range = 0; range < index.ranges.size(); ++range) {
+    const std::uint64_t start = index.ranges[range].start;
+    const std::uint64_t end =
+        range + 1 < index.ranges.size() ? index.ranges[range + 1].start : kAddressSpace;
+    for (std::uint64_t prefix = start >> 16; prefix <= (end - 1) >> 16; ++prefix) {
+      BlockIndex::Prefix& entry = index.prefixes[prefix];
+      if (entry.parts == 0) {
+        entry.row_or_first_part = index.ranges[range].row;
+        continue;
+      }
+      const std::uint64_t low = prefix << 16;
+      FillParts(index, entry, range, std::max(start, low) - low,
+                std::min(end, low + kPrefixSize) - low);
     }
-    // As fine as the coarsest alignment of the range starts inside the prefix needs.
-    int aligned_bits = 16;
-    for (std::size_t range = first + 1; range < end; ++range) {
-      aligned_bits = std::min(aligned_bits, std::countr_zero(index.ranges[range].start));
-    }
-    const std::uint64_t needed = kPrefixSize >> aligned_bits;
-    const std::uint64_t bound = std::bit_floor(kMostPartsPerRange * (end - first));
-    const std::uint64_t parts = std::min(needed, bound);
-    prefix = {static_cast<std::uint32_t>(part_count), static_cast<std::uint32_t>(parts)};
-    part_count += parts;
-  });
-  index.part_owners.resize(part_count);
-  ForEachPrefix(index.ranges, [&](std::uint64_t low, std::size_t first, std::size_t end) {
-    if (end != first + 1) {
-      FillParts(index, low, first, end);
-    }
-  });
+  }
 }
 
 }  // namespace
@@ -185,46 +259,39 @@ std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::ui
 }
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
-  std::vector<Interval> intervals;
-  intervals.reserve(rows.size());
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    intervals.push_back({rows[row].start, rows[row].start + (rows[row].value - 1),
-                         static_cast<std::uint32_t>(row)});
-  }
-  SortByStart(intervals);
-
+  BlocksByStart blocks(rows);
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it. Blocks that have ended are dropped lazily when they reach the top of the heap.
   const auto lower_row_first = [](const Interval& a, const Interval& b) { return a.row > b.row; };
   std::priority_queue<Interval, std::vector<Interval>, decltype(lower_row_first)> active(
       lower_row_first);
   BlockIndex index;
-  index.ranges.reserve(2 * intervals.size() + 1);  // each block starts at most two ranges
-  std::size_t next = 0;
+  index.ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
     // Most blocks overlap no other: take those without the heap.
-    if (active.empty() && next < intervals.size()) {
-      const Interval& block = intervals[next];
+    if (active.empty() && !blocks.empty()) {
+      const Interval block = blocks.front();
       if (block.first > position) {
         AppendRange(index, position, BlockIndex::kNoRow);
         position = block.first;
       }
-      if (next + 1 == intervals.size() || intervals[next + 1].first > block.last) {
+      blocks.pop();
+      if (blocks.empty() || blocks.front().first > block.last) {
         AppendRange(index, position, block.row);
         position = block.end();
-        ++next;
         continue;
       }
+      active.push(block);
     }
-    while (next < intervals.size() && intervals[next].first <= position) {
-      active.push(intervals[next++]);
+    while (!blocks.empty() && blocks.front().first <= position) {
+      active.push(blocks.front());
+      blocks.pop();
     }
     while (!active.empty() && active.top().end() <= position) {
       active.pop();
     }
-    const std::uint64_t next_start =
-        next < intervals.size() ? intervals[next].first : kAddressSpace;
+    const std::uint64_t next_start = blocks.empty() ? kAddressSpace : blocks.front().first;
     if (active.empty()) {
       AppendRange(index, position, BlockIndex::kNoRow);
       position = next_start;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <vector>
@@ -62,6 +63,16 @@ TEST(BlockIndex, AgreesWithAScanOfTheRows) {
       const std::uint32_t value =
           std::min<std::uint32_t>(1 + random() % limit, 0xFFFFFFFFU - start + 1);
       rows.push_back(Block(start, value));
+    }
+    // Half the tables come in a few ascending runs that overlap each other, as a table of the
+    // registries' files does.
+    if (round % 4 >= 2) {
+      for (std::size_t run = 0; run < 3; ++run) {
+        std::stable_sort(
+            rows.begin() + static_cast<std::ptrdiff_t>(run * 100),
+            rows.begin() + static_cast<std::ptrdiff_t>(run * 100 + 100),
+            [](const AddressBlock& a, const AddressBlock& b) { return a.start < b.start; });
+      }
     }
     const BlockIndex index = BuildBlockIndex(rows);
     for (int probe = 0; probe < 5000; ++probe) {
