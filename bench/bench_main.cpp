@@ -197,7 +197,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
                 "MMDB_lookup_sockaddr, per lookup", *peer_ns, context.found_by_peer * 100);
   }
   if (batch_ns) {
-    std::printf("  %-44s %8.1f ns\n", "FindOwners (batches), per lookup", *batch_ns);
+    std::printf("  %-44s %8.1f ns\n", "FindOwners (batches, with the code), per lookup", *batch_ns);
   }
   if (index_ns && peer_ns) {
     const double ratio = *peer_ns / *index_ns;
@@ -205,9 +205,9 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
                ratio >= kSearchTarget);
   }
   if (batch_ns && peer_ns) {
-    const double ratio = *peer_ns / *batch_ns;
-    PrintRatio("libmaxminddb time / FindOwners time", ratio, ">=", kSearchTarget,
-               ratio >= kSearchTarget);
+    // Not the target's measure: FindOwners also fetches each owner's country code, a step
+    // that MMDB_lookup_sockaddr leaves to MMDB_get_value.
+    std::printf("  %-44s %8.1f\n", "libmaxminddb time / FindOwners time", *peer_ns / *batch_ns);
   }
   if (scan_ns) {
     std::printf("  %-44s %8.2f ms\n", "linear scan (old algorithm), per lookup", *scan_ns / 1e6);
