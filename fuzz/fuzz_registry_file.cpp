@@ -11,6 +11,7 @@
 #include "checks.hpp"
 #include "data/block_table.hpp"
 #include "data/data_folder.hpp"
+#include "data/registry_file.hpp"
 #include "fuzz_file.hpp"
 #include "lookup/block_index.hpp"
 
