@@ -42,7 +42,11 @@ void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_
   for (const std::string& detail : part.details) {
     detail_ids.push_back(table.IdOfDetail(detail));
   }
-  table.rows.reserve(table.rows.size() + part.rows.size());
+  // Grown by at least half, so that many small parts appended one by one cost linear time.
+  const std::size_t needed = table.rows.size() + part.rows.size();
+  if (needed > table.rows.capacity()) {
+    table.rows.reserve(std::max(needed, table.rows.capacity() + table.rows.capacity() / 2));
+  }
   for (AddressBlock block : part.rows) {
     block.cc = code_ids[block.cc];
     block.line += line_offset;

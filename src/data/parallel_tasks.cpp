@@ -1,10 +1,8 @@
 #include "data/parallel_tasks.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
 
 namespace zorvik {
 
@@ -12,27 +10,59 @@ unsigned ThreadsToUse(unsigned limit) {
   return std::clamp(std::thread::hardware_concurrency(), 1U, std::max(limit, 1U));
 }
 
-void RunTasks(std::size_t count, unsigned threads,
-              const std::function<void(std::size_t task, unsigned worker)>& task) {
-  std::atomic<std::size_t> next{0};
-  const auto work = [&](unsigned worker) {
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      task(i, worker);
+OrderedTasks::OrderedTasks(std::size_t count, Run run)
+    : count_(count), run_(std::move(run)), done_(new std::atomic<bool>[count]) {
+  for (std::size_t i = 0; i < count; ++i) {
+    done_[i].store(false, std::memory_order_relaxed);
+  }
+}
+
+bool OrderedTasks::RunNext(unsigned worker) {
+  if (stopped_.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  const std::size_t task = next_.fetch_add(1);
+  if (task >= count_) {
+    return false;
+  }
+  run_(task, worker);
+  done_[task].store(true, std::memory_order_release);
+  done_[task].notify_all();
+  return true;
+}
+
+void OrderedTasks::Work(unsigned worker) {
+  while (RunNext(worker)) {
+  }
+}
+
+void OrderedTasks::WaitFor(std::size_t task, unsigned worker) {
+  while (!done_[task].load(std::memory_order_acquire)) {
+    if (!RunNext(worker)) {
+      // Every task is taken: `task` is running on another thread.
+      done_[task].wait(false, std::memory_order_acquire);
     }
-  };
-  const auto wanted = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  std::vector<std::thread> helpers;
+  }
+}
+
+HelperThreads::HelperThreads(unsigned count, const std::function<void(unsigned worker)>& work) {
   try {
-    helpers.reserve(wanted > 0 ? wanted - 1 : 0);
-    for (unsigned worker = 1; worker < wanted; ++worker) {
-      helpers.emplace_back(work, worker);
+    threads_.reserve(count);
+    for (unsigned worker = 1; worker <= count; ++worker) {
+      threads_.emplace_back(work, worker);
     }
   } catch (const std::system_error&) {
-    // Too few resources for more threads: the ones there are take all the tasks.
+    // Too few resources for more threads: the ones there are do the work.
   }
-  work(0);
-  for (std::thread& helper : helpers) {
-    helper.join();
+}
+
+HelperThreads::~HelperThreads() { Join(); }
+
+void HelperThreads::Join() {
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) {
+      thread.join();
+    }
   }
 }
 

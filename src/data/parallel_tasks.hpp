@@ -1,19 +1,59 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace zorvik {
 
 // As many threads as the machine has processors, but at most `limit`, and at least one.
 unsigned ThreadsToUse(unsigned limit);
 
-// Runs task(i, worker) for every i below `count`, on at most `threads` threads (the calling
-// one included), each taking the next task not yet taken; `worker` numbers the thread that
-// runs it, from 0 to threads - 1, so that a task can use that thread's own buffers. Where no
-// more threads can be had, the tasks run on those there are, at worst one after another on
-// the calling thread. Returns when every task has run.
-void RunTasks(std::size_t count, unsigned threads,
-              const std::function<void(std::size_t task, unsigned worker)>& task);
+// Tasks numbered from 0, taken in that order by whichever thread asks next, so that a
+// consumer can handle the results in order while later tasks still run. `run(task, worker)`
+// is called once for each task; `worker` numbers the thread that runs it, so that a task can
+// use that thread's own buffers.
+class OrderedTasks {
+ public:
+  using Run = std::function<void(std::size_t task, unsigned worker)>;
+
+  OrderedTasks(std::size_t count, Run run);
+
+  // Runs tasks until none is left to take.
+  void Work(unsigned worker);
+  // Returns once `task` has run, running tasks not yet taken on this thread meanwhile.
+  void WaitFor(std::size_t task, unsigned worker);
+  // No task not yet taken is started any more; WaitFor must not be called after this.
+  void Stop() { stopped_.store(true); }
+
+ private:
+  bool RunNext(unsigned worker);
+
+  std::size_t count_;
+  Run run_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stopped_{false};
+  std::unique_ptr<std::atomic<bool>[]> done_;
+};
+
+// Threads that each run `work(worker)` with workers numbered from 1 (0 being the thread
+// that starts them), joined when the object goes. Where threads cannot be had, there are
+// fewer, possibly none.
+class HelperThreads {
+ public:
+  HelperThreads(unsigned count, const std::function<void(unsigned worker)>& work);
+  ~HelperThreads();
+  HelperThreads(const HelperThreads&) = delete;
+  HelperThreads& operator=(const HelperThreads&) = delete;
+
+  // Waits for every thread to finish.
+  void Join();
+
+ private:
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace zorvik

@@ -1,5 +1,6 @@
 #include "data/registry_file.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -37,6 +38,20 @@ void JoinReport(FileReport& report, FileReport& piece) {
   report.lines += piece.lines;
 }
 
+// Makes room for as many rows as the files can hold at most, so that the table is never
+// copied while it grows. Room that stays unused is never touched, so it costs address space
+// only.
+void ReserveRows(const std::vector<PlannedFile>& planned, BlockTable& table) {
+  constexpr std::uint64_t kShortestRecord = 21;  // "arin||ipv4|0.0.0.0|1" and its line end
+  std::uint64_t most = 0;
+  for (const PlannedFile& file : planned) {
+    most += file.file.size().value_or(0) / kShortestRecord + 1;
+  }
+  if (most < table.rows.max_size() - table.rows.size()) {
+    table.rows.reserve(table.rows.size() + static_cast<std::size_t>(most));
+  }
+}
+
 }  // namespace
 
 Expected<std::vector<FileReport>, LoadError> LoadRegistryFiles(
@@ -59,31 +74,32 @@ Expected<std::vector<FileReport>, LoadError> LoadRegistryFiles(
     planned.push_back({std::move(file).value(), std::move(plan)});
   }
 
+  // The pieces run on helper threads while this thread joins their results in file order
+  // and piece order, as they come, and so gives the table that reading the files one after
+  // another, line by line, would give. It runs pieces itself while it waits.
   std::vector<PieceResult> results(tasks.size());
-  {
-    const unsigned threads =
-        options.threads != 0 ? options.threads : ThreadsToUse(LoadOptions::kMostThreads);
-    std::vector<std::vector<char>> buffers(threads);
-    RunTasks(tasks.size(), threads, [&](std::size_t i, unsigned worker) {
-      const PlannedFile& file = planned[tasks[i].file];
-      LoadRegistryPiece(file.file, file.plan.pieces[tasks[i].piece], file.plan.encoding,
-                        files[tasks[i].file].registry, buffers[worker], results[i]);
-    });
-  }
+  const unsigned threads =
+      options.threads != 0 ? options.threads : ThreadsToUse(LoadOptions::kMostThreads);
+  std::vector<std::vector<char>> buffers(threads);
+  OrderedTasks pieces(tasks.size(), [&](std::size_t i, unsigned worker) {
+    const PlannedFile& file = planned[tasks[i].file];
+    LoadRegistryPiece(file.file, file.plan.pieces[tasks[i].piece], file.plan.encoding,
+                      files[tasks[i].file].registry, buffers[worker], results[i]);
+  });
+  const auto helper_count = static_cast<unsigned>(
+      std::min<std::size_t>(threads, std::max<std::size_t>(tasks.size(), 1)) - 1);
+  HelperThreads helpers(helper_count, [&](unsigned worker) { pieces.Work(worker); });
 
-  // Joined in file order and piece order, the table is the one that reading the files one
-  // after another, line by line, would give.
   const std::size_t rows_before = table.rows.size();
-  std::size_t rows = rows_before;
-  for (const PieceResult& result : results) {
-    rows += result.table.rows.size();
-  }
-  table.rows.reserve(rows);
+  ReserveRows(planned, table);
   std::vector<FileReport> reports(planned.size());
   for (std::size_t i = 0; i < tasks.size(); ++i) {
+    pieces.WaitFor(i, 0);
     FileReport& report = reports[tasks[i].file];
     PieceResult& result = results[i];
     if (result.read_error != 0) {
+      pieces.Stop();
+      helpers.Join();
       table.rows.resize(rows_before);
       return LoadError{files[tasks[i].file].path, report.lines + result.error_line,
                        std::strerror(result.read_error)};
@@ -94,8 +110,10 @@ Expected<std::vector<FileReport>, LoadError> LoadRegistryFiles(
     }
     AppendBlocks(table, result.table, static_cast<std::uint32_t>(report.lines));
     JoinReport(report, result.report);
-    result.table = {};
   }
+  // The pieces' tables go once no other thread runs, so that giving their memory back to the
+  // system does not interrupt the others.
+  helpers.Join();
   if (open_error) {
     table.rows.resize(rows_before);
     return *open_error;
