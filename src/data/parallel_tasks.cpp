@@ -26,8 +26,12 @@ bool OrderedTasks::RunNext(unsigned worker) {
     return false;
   }
   run_(task, worker);
-  done_[task].store(true, std::memory_order_release);
-  done_[task].notify_all();
+  {
+    // Set under the lock, so that a waiter between its check and its wait cannot miss it.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    done_[task].store(true, std::memory_order_release);
+  }
+  finished_.notify_all();
   return true;
 }
 
@@ -36,11 +40,12 @@ void OrderedTasks::Work(unsigned worker) {
   }
 }
 
-void OrderedTasks::WaitFor(std::size_t task, unsigned worker) {
+void OrderedTasks::WaitFor(std::size_t task, unsigned worker, bool help) {
   while (!done_[task].load(std::memory_order_acquire)) {
-    if (!RunNext(worker)) {
-      // Every task is taken: `task` is running on another thread.
-      done_[task].wait(false, std::memory_order_acquire);
+    if (!help || !RunNext(worker)) {
+      // `task` is running, or will be, on another thread.
+      std::unique_lock<std::mutex> lock(mutex_);
+      finished_.wait(lock, [&] { return done_[task].load(std::memory_order_acquire); });
     }
   }
 }

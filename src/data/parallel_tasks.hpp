@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,8 +26,9 @@ class OrderedTasks {
 
   // Runs tasks until none is left to take.
   void Work(unsigned worker);
-  // Returns once `task` has run, running tasks not yet taken on this thread meanwhile.
-  void WaitFor(std::size_t task, unsigned worker);
+  // Returns once `task` has run. With `help`, this thread runs tasks not yet taken meanwhile;
+  // without, other threads must be running them.
+  void WaitFor(std::size_t task, unsigned worker, bool help);
   // No task not yet taken is started any more; WaitFor must not be called after this.
   void Stop() { stopped_.store(true); }
 
@@ -37,6 +40,10 @@ class OrderedTasks {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopped_{false};
   std::unique_ptr<std::atomic<bool>[]> done_;
+  // Waiting by a condition variable rather than on the atomic itself, which the Windows
+  // runtime's library does not do reliably.
+  std::mutex mutex_;
+  std::condition_variable finished_;
 };
 
 // Threads that each run `work(worker)` with workers numbered from 1 (0 being the thread
@@ -51,6 +58,8 @@ class HelperThreads {
 
   // Waits for every thread to finish.
   void Join();
+  // The threads that could be started.
+  [[nodiscard]] std::size_t size() const { return threads_.size(); }
 
  private:
   std::vector<std::thread> threads_;

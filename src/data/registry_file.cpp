@@ -76,25 +76,31 @@ Expected<std::vector<FileReport>, LoadError> LoadRegistryFiles(
 
   // The pieces run on helper threads while this thread joins their results in file order
   // and piece order, as they come, and so gives the table that reading the files one after
-  // another, line by line, would give. It runs pieces itself while it waits.
+  // another, line by line, would give. Joining as soon as a piece is ready keeps the joining
+  // off the end of the load; this thread runs pieces itself only where no helper could be
+  // started.
   std::vector<PieceResult> results(tasks.size());
   const unsigned threads =
       options.threads != 0 ? options.threads : ThreadsToUse(LoadOptions::kMostThreads);
-  std::vector<std::vector<char>> buffers(threads);
+  std::vector<std::vector<char>> buffers(threads + 1);
   OrderedTasks pieces(tasks.size(), [&](std::size_t i, unsigned worker) {
     const PlannedFile& file = planned[tasks[i].file];
     LoadRegistryPiece(file.file, file.plan.pieces[tasks[i].piece], file.plan.encoding,
                       files[tasks[i].file].registry, buffers[worker], results[i]);
   });
-  const auto helper_count = static_cast<unsigned>(
-      std::min<std::size_t>(threads, std::max<std::size_t>(tasks.size(), 1)) - 1);
+  // On one thread, or for one piece, helpers would only add the cost of starting them.
+  const unsigned helper_count =
+      threads > 1 && tasks.size() > 1
+          ? static_cast<unsigned>(std::min<std::size_t>(threads, tasks.size()))
+          : 0;
   HelperThreads helpers(helper_count, [&](unsigned worker) { pieces.Work(worker); });
+  const bool help = helpers.size() == 0;
 
   const std::size_t rows_before = table.rows.size();
   ReserveRows(planned, table);
   std::vector<FileReport> reports(planned.size());
   for (std::size_t i = 0; i < tasks.size(); ++i) {
-    pieces.WaitFor(i, 0);
+    pieces.WaitFor(i, 0, help);
     FileReport& report = reports[tasks[i].file];
     PieceResult& result = results[i];
     if (result.read_error != 0) {

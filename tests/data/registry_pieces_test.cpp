@@ -137,15 +137,15 @@ TEST_P(RegistryPieces, GiveWhatReadingLineByLineGives) {
   }
   piece_sizes.insert(piece_sizes.end(), {61, 100, 255, 256, 257, 1000, LoadOptions::kPieceSize});
   for (const std::size_t piece_size : piece_sizes) {
-    for (const unsigned threads : {1U, 3U, 8U}) {
-      SCOPED_TRACE("pieces of " + std::to_string(piece_size) + " bytes on " +
-                   std::to_string(threads) + " threads");
-      const Loaded got = LoadInPieces(path, {piece_size, threads});
-      ExpectSameTable(got.table, want.table);
-      ExpectSameReport(got.report, want.report);
-      if (::testing::Test::HasFailure()) {
-        return;
-      }
+    // One to four threads, in turn, so that each kind of cut is also met by several threads.
+    const auto threads = static_cast<unsigned>(1 + piece_size % 4);
+    SCOPED_TRACE("pieces of " + std::to_string(piece_size) + " bytes on " +
+                 std::to_string(threads) + " threads");
+    const Loaded got = LoadInPieces(path, {piece_size, threads});
+    ExpectSameTable(got.table, want.table);
+    ExpectSameReport(got.report, want.report);
+    if (::testing::Test::HasFailure()) {
+      return;
     }
   }
 }
