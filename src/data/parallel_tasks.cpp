@@ -4,10 +4,31 @@
 #include <system_error>
 #include <utility>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace zorvik {
 
+namespace {
+
+// The processors this process may run on: fewer than the machine has when it is confined to
+// some (by taskset, say), where more threads would only take turns.
+unsigned UsableProcessors() {
+#ifdef __linux__
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 unsigned ThreadsToUse(unsigned limit) {
-  return std::clamp(std::thread::hardware_concurrency(), 1U, std::max(limit, 1U));
+  return std::clamp(UsableProcessors(), 1U, std::max(limit, 1U));
 }
 
 OrderedTasks::OrderedTasks(std::size_t count, Run run)

@@ -11,7 +11,7 @@
 
 namespace zorvik {
 
-// As many threads as the machine has processors, but at most `limit`, and at least one.
+// As many threads as there are processors to run on, but at most `limit`, and at least one.
 unsigned ThreadsToUse(unsigned limit);
 
 // Tasks numbered from 0, taken in that order by whichever thread asks next, so that a
