@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ namespace zorvik {
 namespace {
 
 using testing::DataFiles;
+using testing::SharedStatistics;
 using testing::TestFolder;
 using testing::WriteDataFolder;
 
@@ -36,7 +38,7 @@ struct Loaded {
 };
 
 // The file read as one stream of decoded lines, each handed to the line loader in turn.
-Loaded LoadLineByLine(const std::filesystem::path& path) {
+Loaded LoadLineByLine(const std::filesystem::path& path, std::size_t registry = kApnic) {
   Loaded loaded;
   auto reader = DataFileReader::Open(path);
   EXPECT_TRUE(reader.has_value());
@@ -44,7 +46,7 @@ Loaded LoadLineByLine(const std::filesystem::path& path) {
     return loaded;
   }
   loaded.report.path = path;
-  RegistryLineLoader lines(kApnic, loaded.table, loaded.report);
+  RegistryLineLoader lines(registry, loaded.table, loaded.report);
   std::string_view line;
   while (reader->Next(line)) {
     if (reader->line_number() == 1) {
@@ -57,9 +59,10 @@ Loaded LoadLineByLine(const std::filesystem::path& path) {
   return loaded;
 }
 
-Loaded LoadInPieces(const std::filesystem::path& path, const LoadOptions& options) {
+Loaded LoadInPieces(const std::filesystem::path& path, const LoadOptions& options,
+                    std::size_t registry = kApnic) {
   Loaded loaded;
-  auto report = LoadRegistryFile(path, kApnic, loaded.table, options);
+  auto report = LoadRegistryFile(path, registry, loaded.table, options);
   EXPECT_TRUE(report.has_value()) << Describe(report.error());
   if (report) {
     loaded.report = std::move(report).value();
@@ -267,6 +270,32 @@ TEST(RegistryPieces, LoadDataGivesTheSameWhateverThePieces) {
     for (std::size_t registry = 0; registry < kRegistryFiles.size(); ++registry) {
       ExpectSameReport(got->registry_reports[registry], want->registry_reports[registry]);
     }
+  }
+}
+
+// The registries' real files, in pieces as loading cuts them by default.
+TEST(RegistryPieces, RealStatisticsGiveWhatReadingLineByLineGives) {
+  bool any = false;
+  for (const std::string_view day : {"2026-02-13", "2014-06-30"}) {
+    const auto statistics = SharedStatistics(day);
+    for (std::size_t registry = 0; !statistics.empty() && registry < kRegistryFiles.size();
+         ++registry) {
+      const auto path =
+          statistics / ("delegated-" + std::string(kRegistryFiles[registry].word) + "-latest");
+      if (!std::filesystem::exists(path)) {
+        continue;
+      }
+      any = true;
+      SCOPED_TRACE(path.string());
+      const Loaded want = LoadLineByLine(path, registry);
+      const Loaded got = LoadInPieces(path, {}, registry);
+      EXPECT_GT(got.report.rows, 0U);
+      ExpectSameTable(got.table, want.table);
+      ExpectSameReport(got.report, want.report);
+    }
+  }
+  if (!any) {
+    GTEST_SKIP() << "the registries' statistics are not on this machine (../shared/rir)";
   }
 }
 
