@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/data_folder.hpp"
+#include "data/load_data.hpp"
 #include "file_scan.hpp"
 #include "linear_scan.hpp"
 #include "lookup/address_database.hpp"
@@ -151,6 +152,21 @@ void BenchOpenAddressDatabase(benchmark::State& state, Context& context) {
   }
 }
 
+// The tables alone, without the index: how much of the loading the files' reading takes.
+void BenchLoadData(benchmark::State& state, Context& context) {
+  for (auto _ : state) {
+    auto data = LoadData(context.folder);
+    if (!data) {
+      state.SkipWithError(Describe(data.error()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(data);
+    state.PauseTiming();
+    { auto gone = std::move(data); }
+    state.ResumeTiming();
+  }
+}
+
 void BenchReadAndCountLines(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     const auto line_feeds = CountLineFeeds(context.files);
@@ -180,6 +196,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   const auto peer_ns = per_lookup("MMDB_lookup_sockaddr", context.addresses.size());
   const auto scan_ns = per_lookup("LinearScan", std::min(kScanAddresses, context.addresses.size()));
   const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
+  const auto tables_s = reporter.SecondsPerIteration("LoadData");
   const auto read_s = reporter.SecondsPerIteration("ReadAndCountLines");
 
   std::uintmax_t total_bytes = 0;
@@ -217,6 +234,9 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   }
   if (load_s) {
     std::printf("  %-44s %8.1f ms\n", "OpenAddressDatabase (load + index)", *load_s * 1e3);
+  }
+  if (tables_s) {
+    std::printf("  %-44s %8.1f ms\n", "LoadData (the tables, no index)", *tables_s * 1e3);
   }
   if (read_s) {
     std::printf("  %-44s %8.1f ms\n", "read the six files and count lines", *read_s * 1e3);
@@ -272,6 +292,9 @@ int Main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("OpenAddressDatabase", bind(BenchOpenAddressDatabase))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("LoadData", bind(BenchLoadData))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("ReadAndCountLines", bind(BenchReadAndCountLines))

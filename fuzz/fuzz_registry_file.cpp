@@ -11,6 +11,7 @@
 #include "checks.hpp"
 #include "data/block_table.hpp"
 #include "data/data_folder.hpp"
+#include "data/registry_file.hpp"
 #include "fuzz_file.hpp"
 #include "lookup/block_index.hpp"
 
@@ -103,6 +104,49 @@ void CheckIndex(const zorvik::BlockTable& table, std::string_view bytes) {
   }
 }
 
+bool SameRows(const zorvik::BlockTable& a, const zorvik::BlockTable& b) {
+  if (a.rows.size() != b.rows.size() || a.codes != b.codes || a.details != b.details) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    const zorvik::AddressBlock& x = a.rows[i];
+    const zorvik::AddressBlock& y = b.rows[i];
+    if (x.cc != y.cc || x.start != y.start || x.value != y.value || x.line != y.line ||
+        x.registry != y.registry || x.date != y.date || x.status != y.status) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SameReport(const zorvik::FileReport& a, const zorvik::FileReport& b) {
+  if (a.lines != b.lines || a.rows != b.rows || a.skipped_count != b.skipped_count ||
+      a.first_line != b.first_line || a.skipped.size() != b.skipped.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.skipped.size(); ++i) {
+    if (a.skipped[i].line != b.skipped[i].line || a.skipped[i].reason != b.skipped[i].reason) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Loaded in small pieces on several threads, the file gives what it gives in one piece.
+void CheckPieces(const zorvik::fuzz::FuzzFile& file, std::string_view bytes) {
+  const std::size_t registry = bytes.empty() ? 0 : bytes.back() % zorvik::kRegistryFiles.size();
+  const std::size_t piece_size = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 64;
+  zorvik::BlockTable whole;
+  const auto whole_report =
+      zorvik::LoadRegistryFile(file.path(), registry, whole, {std::size_t{1} << 30, 1});
+  zorvik::BlockTable pieces;
+  const auto pieces_report =
+      zorvik::LoadRegistryFile(file.path(), registry, pieces, {piece_size, 3});
+  Require(whole_report.has_value() && pieces_report.has_value(), "any bytes load in pieces");
+  Require(SameRows(whole, pieces), "pieces give the rows of one piece");
+  Require(SameReport(*whole_report, *pieces_report), "pieces give the report of one piece");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -121,5 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckRows(table, rows_before, *report, registry);
   }
   CheckIndex(table, bytes);
+  CheckPieces(file, bytes);
   return 0;
 }

@@ -1,15 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "data/expected.hpp"
-#include "data/file_report.hpp"
-#include "data/load_error.hpp"
 
 namespace zorvik {
 
@@ -49,13 +44,8 @@ struct BlockTable {
   CodeId IdOfCode(std::string_view code);
 };
 
-// Appends the rows of `part` to `table`, translating its codes and texts.
-void AppendBlocks(BlockTable& table, const BlockTable& part);
-
-// Appends the IPv4 blocks of one registry file to `table`. A line becomes a row when its field
-// 1 is the registry's word, its field 2 is not "*" and its field 3 is "ipv4"; such a line that
-// cannot become a block is skipped and reported with its reason.
-Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& path,
-                                                 std::size_t registry, BlockTable& table);
+// Appends the rows of `part` to `table`, translating its codes and texts, and adds
+// `line_offset` to their line numbers (for a part read from the middle of a file).
+void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_offset = 0);
 
 }  // namespace zorvik

@@ -4,11 +4,6 @@
 #include <utility>
 
 namespace zorvik {
-namespace {
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
 
 Expected<DataFileReader, LoadError> DataFileReader::Open(const std::filesystem::path& path) {
   auto file = OpenForReading(path);

@@ -9,6 +9,7 @@
 #include "data/expected.hpp"
 #include "data/file_report.hpp"
 #include "data/load_error.hpp"
+#include "data/registry_file.hpp"
 
 namespace zorvik {
 
@@ -21,7 +22,9 @@ struct LoadedData {
 };
 
 // Reads the country file and then the five registry files, in their fixed order, from `folder`.
-// Any file that is missing or cannot be read fails the whole load.
-Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder);
+// Any file that is missing or cannot be read fails the whole load. The registry files are
+// read as `options` say; the result is the same whatever they are.
+Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder,
+                                         const LoadOptions& options = {});
 
 }  // namespace zorvik

@@ -8,6 +8,7 @@
 #include "data/data_file_reader.hpp"
 #include "data/data_folder.hpp"
 #include "data/fields.hpp"
+#include "data/registry_file.hpp"
 
 namespace zorvik {
 namespace {

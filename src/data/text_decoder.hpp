@@ -11,6 +11,9 @@ enum class SourceEncoding {
   kUtf8,
 };
 
+// Marks a data file as UTF-8 when it starts with it; it is not part of the first line.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Turns the bytes of a data file into UTF-8. Byte sequences that are not valid in the source
 // encoding become U+FFFD, so every input yields text.
 class TextDecoder {

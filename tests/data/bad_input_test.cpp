@@ -16,6 +16,7 @@
 #include "data/country_table.hpp"
 #include "data/data_folder.hpp"
 #include "data/load_data.hpp"
+#include "data/registry_file.hpp"
 #include "lookup/address_database.hpp"
 #include "test_folder.hpp"
 

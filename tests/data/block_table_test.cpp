@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/registry_file.hpp"
 #include "lookup/dotted_address.hpp"
 #include "test_folder.hpp"
 

@@ -13,6 +13,7 @@
 #include "data/block_table.hpp"
 #include "data/country_table.hpp"
 #include "data/data_folder.hpp"
+#include "data/registry_file.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
