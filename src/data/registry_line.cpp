@@ -120,20 +120,31 @@ std::optional<std::uint32_t> DateNumber(std::string_view date) {
   return number;
 }
 
-// Remembers the last few statuses seen: a file uses only a handful.
+// Remembers the last few statuses seen, with their own copies of the texts: a file uses only
+// a handful, and the same one for long runs of lines.
 class DetailCache {
  public:
   explicit DetailCache(BlockTable& table) : table_(table) {}
 
   std::uint32_t IdOf(std::string_view text) {
     text = text.substr(0, BlockTable::kMaxDetail);
-    for (const std::uint32_t id : recent_) {
-      if (id != kNone && SameShortText(table_.details[id], text)) {
-        return id;
+    if (last_ != nullptr && last_->Holds(text)) {
+      return last_->id;
+    }
+    for (Entry& entry : recent_) {
+      if (entry.Holds(text)) {
+        last_ = &entry;
+        return entry.id;
       }
     }
     const std::uint32_t id = table_.IdOfDetail(text);
-    recent_[next_++ % recent_.size()] = id;
+    if (text.size() <= kKeptSize) {
+      Entry& entry = recent_[next_++ % recent_.size()];
+      std::copy(text.begin(), text.end(), entry.text.begin());
+      entry.size = text.size();
+      entry.id = id;
+      last_ = &entry;
+    }
     return id;
   }
 
@@ -144,10 +155,21 @@ class DetailCache {
   }
 
  private:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
+  static constexpr std::size_t kKeptSize = 24;  // longer texts are rare and go to the table
+
+  struct Entry {
+    std::array<char, kKeptSize> text{};
+    std::size_t size = kKeptSize + 1;  // matches no text while unused
+    std::uint32_t id = 0;
+
+    [[nodiscard]] bool Holds(std::string_view other) const {
+      return size <= kKeptSize && SameShortText(std::string_view(text.data(), size), other);
+    }
+  };
 
   BlockTable& table_;
-  std::array<std::uint32_t, 8> recent_{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+  std::array<Entry, 8> recent_{};
+  Entry* last_ = nullptr;
   std::size_t next_ = 0;
 };
 
@@ -194,6 +216,109 @@ RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, 
 RegistryLineLoader::~RegistryLineLoader() = default;
 
 void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
+  if (!AddCommonShape(line, line_number)) {
+    AddByFields(line, line_number);
+  }
+}
+
+// Takes the lines that make up nearly all of a file in one pass over their bytes: lines of
+// other registries and record types, summary lines, and records of the form
+// `registry|CC|ipv4|a.b.c.d|digits|YYYYMMDD|status...` that become a row. Says false,
+// having changed nothing, for any other line, which then goes to the reading by fields; so
+// anything unusual, errors included, is read one way only.
+bool RegistryLineLoader::AddCommonShape(std::string_view line, std::size_t line_number) {
+  const std::size_t word_size = word_.size();
+  if (line.size() <= word_size || line[word_size] != '|' ||
+      !SameShortText(line.substr(0, word_size), word_)) {
+    return true;  // field 1 is not the registry's word
+  }
+  const char* p = line.data() + word_size + 1;
+  const char* const end = line.data() + line.size();
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+
+  // Fields 2 and 3: a code of two characters and "ipv4", or a summary line's "*".
+  if (end - p >= 2 && p[0] == '*' && p[1] == '|') {
+    return true;
+  }
+  if (end - p < 8 || p[2] != '|') {
+    return false;
+  }
+  if (!SameShortText(std::string_view(p + 3, 4), "ipv4")) {
+    return true;  // another record type
+  }
+  if (p[7] != '|') {
+    return false;
+  }
+  const std::string_view cc(p, 2);
+  p += 8;
+
+  // Field 4: four parts of one to three digits, each at most 255.
+  std::uint32_t start = 0;
+  for (int part = 0; part < 4; ++part) {
+    const char* const digits = p;
+    std::uint32_t octet = 0;
+    while (p != end && p - digits < 3 && is_digit(*p)) {
+      octet = octet * 10 + static_cast<std::uint32_t>(*p - '0');
+      ++p;
+    }
+    if (p == digits || octet > 255 || p == end || *p != (part < 3 ? '.' : '|')) {
+      return false;
+    }
+    start = (start << 8) | octet;
+    ++p;
+  }
+
+  // Field 5: one to ten digits, a value that fits.
+  const char* const digits = p;
+  std::uint64_t value = 0;
+  while (p != end && p - digits < 10 && is_digit(*p)) {
+    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+  }
+  if (p == digits || p == end || *p != '|' || value == 0 || value > kLargestValue ||
+      start + value > kAddressSpace) {
+    return false;
+  }
+  ++p;
+
+  // Field 6: eight digits; field 7, if any, is the rest up to the next separator.
+  if (end - p < 8) {
+    return false;
+  }
+  std::uint32_t date = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!is_digit(p[i])) {
+      return false;
+    }
+    date = date * 10 + static_cast<std::uint32_t>(p[i] - '0');
+  }
+  p += 8;
+  std::string_view status;
+  if (p != end) {
+    if (*p != '|') {
+      return false;
+    }
+    const char* const status_begin = ++p;
+    while (p != end && *p != '|') {
+      ++p;
+    }
+    status = std::string_view(status_begin, static_cast<std::size_t>(p - status_begin));
+  }
+
+  AddressBlock block;
+  block.cc = caches_->codes.IdOf(cc);
+  block.start = start;
+  block.value = static_cast<std::uint32_t>(value);
+  block.line = static_cast<std::uint32_t>(line_number);
+  block.registry = registry_;
+  block.date = BlockTable::kDateNumber | date;
+  block.status = caches_->details.IdOf(status);
+  table_.rows.push_back(block);
+  ++report_.rows;
+  return true;
+}
+
+void RegistryLineLoader::AddByFields(std::string_view line, std::size_t line_number) {
   RecordFields record;
   if (!AcceptedRecord(line, word_, record)) {
     return;

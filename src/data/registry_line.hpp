@@ -23,8 +23,14 @@ class RegistryLineLoader {
 
   void Add(std::string_view line, std::size_t line_number);
 
+  // What Add does, without its shortcut for the common shapes of line; there so that the two
+  // can be compared.
+  void AddByFields(std::string_view line, std::size_t line_number);
+
  private:
   struct Caches;
+
+  bool AddCommonShape(std::string_view line, std::size_t line_number);
 
   std::string_view word_;
   std::uint8_t registry_;
