@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "data/byte_words.hpp"
 #include "data/data_folder.hpp"
 #include "data/fields.hpp"
 #include "lookup/dotted_address.hpp"
@@ -14,6 +17,7 @@ namespace {
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 constexpr std::uint32_t kLargestValue = 2147483647;
+constexpr std::uint32_t kIpv4Word = 'i' | ('p' << 8) | ('v' << 16) | (std::uint32_t{'4'} << 24);
 
 // Field 5: decimal digits alone, 1 to 2^31 - 1.
 Expected<std::uint32_t, std::string> ParseValue(std::string_view text) {
@@ -120,10 +124,21 @@ std::optional<std::uint32_t> DateNumber(std::string_view date) {
   return number;
 }
 
+// The bytes from `at` to `end`, at most eight, as a word with zero above them; the eight
+// bytes before `end` must be readable.
+std::uint64_t WordBefore(const char* at, const char* end) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, end - 8, sizeof word);
+  const auto missing = static_cast<unsigned>(8 - (end - at));
+  return (word >> (4 * missing)) >> (4 * missing);  // two shifts, as eight missing bytes leave 0
+}
+
 // Remembers the last few statuses seen, with their own copies of the texts: a file uses only
 // a handful, and the same one for long runs of lines.
 class DetailCache {
  public:
+  static constexpr std::size_t kKeptSize = 16;  // longer texts are rare and go to the table
+
   explicit DetailCache(BlockTable& table) : table_(table) {}
 
   std::uint32_t IdOf(std::string_view text) {
@@ -137,15 +152,22 @@ class DetailCache {
         return entry.id;
       }
     }
-    const std::uint32_t id = table_.IdOfDetail(text);
-    if (text.size() <= kKeptSize) {
-      Entry& entry = recent_[next_++ % recent_.size()];
-      std::copy(text.begin(), text.end(), entry.text.begin());
-      entry.size = text.size();
-      entry.id = id;
-      last_ = &entry;
+    return Remember(text);
+  }
+
+  // The same for a text of at most kKeptSize bytes given also as two words, the bytes past
+  // its end zero, so that the usual case compares words, not bytes.
+  std::uint32_t IdOf(std::string_view text, std::uint64_t low, std::uint64_t high) {
+    if (last_ != nullptr && last_->Holds(text.size(), low, high)) {
+      return last_->id;
     }
-    return id;
+    for (Entry& entry : recent_) {
+      if (entry.Holds(text.size(), low, high)) {
+        last_ = &entry;
+        return entry.id;
+      }
+    }
+    return Remember(text);
   }
 
   void Keep(const RecordFields& record, AddressBlock& block) {
@@ -155,17 +177,36 @@ class DetailCache {
   }
 
  private:
-  static constexpr std::size_t kKeptSize = 24;  // longer texts are rare and go to the table
-
   struct Entry {
-    std::array<char, kKeptSize> text{};
-    std::size_t size = kKeptSize + 1;  // matches no text while unused
+    std::array<char, kKeptSize> text{};  // zero past its size
+    std::size_t size = kKeptSize + 1;    // matches no text while unused
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
     std::uint32_t id = 0;
 
     [[nodiscard]] bool Holds(std::string_view other) const {
       return size <= kKeptSize && SameShortText(std::string_view(text.data(), size), other);
     }
+    [[nodiscard]] bool Holds(std::size_t other_size, std::uint64_t other_low,
+                             std::uint64_t other_high) const {
+      return size == other_size && low == other_low && high == other_high;
+    }
   };
+
+  std::uint32_t Remember(std::string_view text) {
+    const std::uint32_t id = table_.IdOfDetail(text);
+    if (text.size() <= kKeptSize) {
+      Entry& entry = recent_[next_++ % recent_.size()];
+      entry.text.fill(0);
+      std::copy(text.begin(), text.end(), entry.text.begin());
+      entry.size = text.size();
+      std::memcpy(&entry.low, entry.text.data(), 8);
+      std::memcpy(&entry.high, entry.text.data() + 8, 8);
+      entry.id = id;
+      last_ = &entry;
+    }
+    return id;
+  }
 
   BlockTable& table_;
   std::array<Entry, 8> recent_{};
@@ -198,6 +239,14 @@ class CodeCache {
   std::array<CodeId, 26 * 26> ids_{};
 };
 
+// Eight digit characters, in a word as memory holds them, as their number.
+std::uint32_t EightDigitsValue(std::uint64_t word) {
+  word -= byte_words::EveryByte('0');
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
+  return static_cast<std::uint32_t>((word * 10000 + (word >> 32)) & 0xFFFFFFFFULL);
+}
+
 }  // namespace
 
 struct RegistryLineLoader::Caches {
@@ -211,9 +260,20 @@ RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, 
       registry_(static_cast<std::uint8_t>(registry)),
       table_(table),
       report_(report),
-      caches_(std::make_unique<Caches>(table)) {}
+      caches_(std::make_unique<Caches>(table)) {
+  SetPrefix();
+}
 
 RegistryLineLoader::~RegistryLineLoader() = default;
+
+void RegistryLineLoader::SetPrefix() {
+  const std::size_t size = std::min<std::size_t>(word_.size() + 1, 8);
+  std::array<char, 8> bytes{};
+  std::copy_n(word_.begin(), size - 1, bytes.begin());
+  bytes[size - 1] = '|';
+  std::memcpy(&prefix_, bytes.data(), sizeof prefix_);
+  prefix_mask_ = size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+}
 
 void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
   if (!AddCommonShape(line, line_number)) {
@@ -227,14 +287,25 @@ void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
 // having changed nothing, for any other line, which then goes to the reading by fields; so
 // anything unusual, errors included, is read one way only.
 bool RegistryLineLoader::AddCommonShape(std::string_view line, std::size_t line_number) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;  // the word tests below assume the bytes' order
+  }
+  // Field 1 and its separator, at most eight bytes, compared as a word.
   const std::size_t word_size = word_.size();
-  if (line.size() <= word_size || line[word_size] != '|' ||
-      !SameShortText(line.substr(0, word_size), word_)) {
-    return true;  // field 1 is not the registry's word
+  if (line.size() < 8 || word_size >= 8) {
+    if (line.size() <= word_size || line[word_size] != '|' ||
+        !SameShortText(line.substr(0, word_size), word_)) {
+      return true;  // field 1 is not the registry's word
+    }
+  } else {
+    std::uint64_t first = 0;
+    std::memcpy(&first, line.data(), sizeof first);
+    if ((first & prefix_mask_) != prefix_) {
+      return true;  // field 1 is not the registry's word
+    }
   }
   const char* p = line.data() + word_size + 1;
   const char* const end = line.data() + line.size();
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
 
   // Fields 2 and 3: a code of two characters and "ipv4", or a summary line's "*".
   if (end - p >= 2 && p[0] == '*' && p[1] == '|') {
@@ -243,7 +314,9 @@ bool RegistryLineLoader::AddCommonShape(std::string_view line, std::size_t line_
   if (end - p < 8 || p[2] != '|') {
     return false;
   }
-  if (!SameShortText(std::string_view(p + 3, 4), "ipv4")) {
+  std::uint32_t type = 0;
+  std::memcpy(&type, p + 3, sizeof type);
+  if (type != kIpv4Word) {
     return true;  // another record type
   }
   if (p[7] != '|') {
@@ -252,67 +325,107 @@ bool RegistryLineLoader::AddCommonShape(std::string_view line, std::size_t line_
   const std::string_view cc(p, 2);
   p += 8;
 
-  // Field 4: four parts of one to three digits, each at most 255.
-  std::uint32_t start = 0;
-  for (int part = 0; part < 4; ++part) {
-    const char* const digits = p;
-    std::uint32_t octet = 0;
-    while (p != end && p - digits < 3 && is_digit(*p)) {
-      octet = octet * 10 + static_cast<std::uint32_t>(*p - '0');
-      ++p;
+  // The separators among the next 64 bytes, bit i for byte i, mark the ends of fields 4 to 7.
+  // The words read overlap at the end rather than pass it, so that no byte outside the line
+  // is read and the loop does not depend on the line's length.
+  const std::size_t rest = static_cast<std::size_t>(end - p);
+  constexpr std::size_t kShortestRest = 18;  // "0.0.0.0|1|20260213"
+  if (rest < kShortestRest) {
+    return false;
+  }
+  constexpr std::size_t kSeen = 64;
+  const std::size_t seen = std::min(rest, kSeen);
+  std::uint64_t separators = 0;
+  for (std::size_t i = 0; i < kSeen; i += 8) {
+    const std::size_t at = std::min(i, seen - 8);
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + at, sizeof word);
+    separators |= std::uint64_t{byte_words::ByteBits(byte_words::EqualBytes(word, '|'))} << at;
+  }
+  const bool whole = rest <= kSeen;
+  const auto next_end = [&](std::size_t& at) {
+    if (separators == 0) {
+      at = rest;
+      return whole;
     }
-    if (p == digits || octet > 255 || p == end || *p != (part < 3 ? '.' : '|')) {
-      return false;
-    }
-    start = (start << 8) | octet;
-    ++p;
+    at = static_cast<std::size_t>(std::countr_zero(separators));
+    separators &= separators - 1;
+    return true;
+  };
+  std::size_t start_end = 0;
+  std::size_t value_end = 0;
+  std::size_t date_end = 0;
+  if (!next_end(start_end) || !next_end(value_end) || value_end == rest || !next_end(date_end) ||
+      date_end != value_end + 9) {
+    return false;
   }
 
-  // Field 5: one to ten digits, a value that fits.
-  const char* const digits = p;
+  // Field 4 in its plain form.
+  const auto start = ParsePlainDottedAddress(std::string_view(p, start_end));
+  if (!start) {
+    return false;
+  }
+  // Field 5: one to ten digits, a value that fits. Up to eight, as nearly all are, are read
+  // as one word, with '0's in front of them: the eight bytes before the field's end are in
+  // the line.
+  const std::size_t value_size = value_end - start_end - 1;
+  if (value_size == 0 || value_size > 10) {
+    return false;
+  }
   std::uint64_t value = 0;
-  while (p != end && p - digits < 10 && is_digit(*p)) {
-    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-    ++p;
-  }
-  if (p == digits || p == end || *p != '|' || value == 0 || value > kLargestValue ||
-      start + value > kAddressSpace) {
-    return false;
-  }
-  ++p;
-
-  // Field 6: eight digits; field 7, if any, is the rest up to the next separator.
-  if (end - p < 8) {
-    return false;
-  }
-  std::uint32_t date = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (!is_digit(p[i])) {
+  if (value_size <= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + value_end - 8, sizeof word);
+    const std::uint64_t kept = (~std::uint64_t{0} << (4 * (8 - value_size)))
+                               << (4 * (8 - value_size));
+    word = (word & kept) | (byte_words::EveryByte('0') & ~kept);
+    if (byte_words::DigitBytes(word) != byte_words::kHigh) {
       return false;
     }
-    date = date * 10 + static_cast<std::uint32_t>(p[i] - '0');
+    value = EightDigitsValue(word);
+  } else {
+    for (const char c : std::string_view(p + start_end + 1, value_size)) {
+      if (c < '0' || c > '9') {
+        return false;
+      }
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
   }
-  p += 8;
-  std::string_view status;
-  if (p != end) {
-    if (*p != '|') {
+  if (value == 0 || value > kLargestValue || *start + value > kAddressSpace) {
+    return false;
+  }
+  // Field 6: eight digits.
+  std::uint64_t date = 0;
+  std::memcpy(&date, p + value_end + 1, sizeof date);
+  if (byte_words::DigitBytes(date) != byte_words::kHigh) {
+    return false;
+  }
+  // Field 7, if any: up to the next separator.
+  std::size_t status_begin = rest;
+  std::size_t status_end = rest;
+  if (date_end != rest) {
+    status_begin = date_end + 1;
+    if (!next_end(status_end)) {
       return false;
     }
-    const char* const status_begin = ++p;
-    while (p != end && *p != '|') {
-      ++p;
-    }
-    status = std::string_view(status_begin, static_cast<std::size_t>(p - status_begin));
   }
+  const std::string_view status(p + status_begin, status_end - status_begin);
+  if (status.size() > DetailCache::kKeptSize) {
+    return false;
+  }
+  // Both words end inside the line, which has more than eight bytes before field 7.
+  const char* const status_cut = p + std::min(status_begin + 8, status_end);
+  const std::uint64_t status_low = WordBefore(p + status_begin, status_cut);
+  const std::uint64_t status_high = WordBefore(status_cut, p + status_end);
 
   AddressBlock block;
   block.cc = caches_->codes.IdOf(cc);
-  block.start = start;
+  block.start = *start;
   block.value = static_cast<std::uint32_t>(value);
   block.line = static_cast<std::uint32_t>(line_number);
   block.registry = registry_;
-  block.date = BlockTable::kDateNumber | date;
-  block.status = caches_->details.IdOf(status);
+  block.date = BlockTable::kDateNumber | EightDigitsValue(date);
+  block.status = caches_->details.IdOf(status, status_low, status_high);
   table_.rows.push_back(block);
   ++report_.rows;
   return true;

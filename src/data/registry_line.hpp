@@ -31,12 +31,15 @@ class RegistryLineLoader {
   struct Caches;
 
   bool AddCommonShape(std::string_view line, std::size_t line_number);
+  void SetPrefix();
 
   std::string_view word_;
   std::uint8_t registry_;
   BlockTable& table_;
   FileReport& report_;
   std::unique_ptr<Caches> caches_;
+  std::uint64_t prefix_ = 0;  // field 1 and its separator as the first bytes of a word
+  std::uint64_t prefix_mask_ = 0;
 };
 
 }  // namespace zorvik
