@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/byte_words.hpp"
 #include "data/data_folder.hpp"
 #include "data/fields.hpp"
@@ -239,6 +243,30 @@ class CodeCache {
   std::array<CodeId, 26 * 26> ids_{};
 };
 
+// Bit i set for each separator at `bytes[i]`, for the first `size` bytes, 16 to 64. The blocks
+// read overlap at the end rather than pass it, so that no byte past them is read and the loop
+// does not depend on the size.
+std::uint64_t SeparatorBits(const char* bytes, std::size_t size) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i separator = _mm_set1_epi8('|');
+  for (std::size_t i = 0; i < 64; i += 16) {
+    const std::size_t at = std::min(i, size - 16);
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separator)));
+    bits |= std::uint64_t{hits} << at;
+  }
+#else
+  for (std::size_t i = 0; i < 64; i += 8) {
+    const std::size_t at = std::min(i, size - 8);
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    bits |= std::uint64_t{byte_words::ByteBits(byte_words::EqualBytes(word, '|'))} << at;
+  }
+#endif
+  return bits;
+}
+
 // Eight digit characters, in a word as memory holds them, as their number.
 std::uint32_t EightDigitsValue(std::uint64_t word) {
   word -= byte_words::EveryByte('0');
@@ -325,23 +353,14 @@ bool RegistryLineLoader::AddCommonShape(std::string_view line, std::size_t line_
   const std::string_view cc(p, 2);
   p += 8;
 
-  // The separators among the next 64 bytes, bit i for byte i, mark the ends of fields 4 to 7.
-  // The words read overlap at the end rather than pass it, so that no byte outside the line
-  // is read and the loop does not depend on the line's length.
+  // The separators among the next 64 bytes mark the ends of fields 4 to 7.
   const std::size_t rest = static_cast<std::size_t>(end - p);
   constexpr std::size_t kShortestRest = 18;  // "0.0.0.0|1|20260213"
   if (rest < kShortestRest) {
     return false;
   }
   constexpr std::size_t kSeen = 64;
-  const std::size_t seen = std::min(rest, kSeen);
-  std::uint64_t separators = 0;
-  for (std::size_t i = 0; i < kSeen; i += 8) {
-    const std::size_t at = std::min(i, seen - 8);
-    std::uint64_t word = 0;
-    std::memcpy(&word, p + at, sizeof word);
-    separators |= std::uint64_t{byte_words::ByteBits(byte_words::EqualBytes(word, '|'))} << at;
-  }
+  std::uint64_t separators = SeparatorBits(p, std::min(rest, kSeen));
   const bool whole = rest <= kSeen;
   const auto next_end = [&](std::size_t& at) {
     if (separators == 0) {
