@@ -210,10 +210,6 @@ Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view te
   return ParseAscii(NarrowFullWidth(text));
 }
 
-std::optional<std::uint32_t> ParsePlainDottedAddress(std::string_view text) {
-  return ParsePlain(text);
-}
-
 std::string FormatDottedAddress(std::uint32_t address) {
   std::string text;
   for (int shift = 24; shift >= 0; shift -= 8) {

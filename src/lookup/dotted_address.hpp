@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,11 +29,6 @@ std::string Describe(const AddressTextError& error);
 // (a letter, say) is 0; a run of leading digits is read in decimal and whatever follows it is
 // ignored. Full-width digits, full stops and the ideographic space count as their ASCII forms.
 Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view text);
-
-// The plain form alone, four runs of one to three digits between three dots, each run at most
-// 255; nothing for any other text, even one that ParseDottedAddress reads. Gives what
-// ParseDottedAddress gives for every text it accepts.
-std::optional<std::uint32_t> ParsePlainDottedAddress(std::string_view text);
 
 std::string FormatDottedAddress(std::uint32_t address);
 

@@ -118,6 +118,16 @@ const std::vector<std::string> kTrickyLines = {
     "W|JP|ipv4|256.0.0.0|256|20100101|allocated",
     "W|JP|ipv4|1.2.3.256|256|20100101|allocated",
     "W|JP|ipv4|1.2.3.0000|256|20100101|allocated",
+    "W|JP|ipv4|1234.5.6.7|256|20100101|allocated",
+    "W|JP|ipv4|5.6.7.1234|256|20100101|allocated",
+    "W|JP|ipv4|1.2345.6.7|256|20100101|allocated",
+    "W|JP|ipv4|0255.1.1.1|256|20100101|allocated",
+    "W|JP|ipv4|1.2.3.0.|256|20100101|allocated",
+    "W|JP|ipv4|.1.2.3.0|256|20100101|allocated",
+    "W|JP|ipv4|1.2.3.0...|256|20100101|allocated",
+    "W|JP|ipv4|100.200.250.255|256|20100101|allocated",
+    "W|JP|ipv4|100.200.250.1000|256|20100101|allocated",
+    "W|JP|ipv4|1.2.3.4/24|256|20100101|allocated",
     "W|JP|ipv4| 1.2.3.0|256|20100101|allocated",
     "W|JP|ipv4|1.2.3.0 |256|20100101|allocated",
     "W|JP|ipv4|+1.2.3.0|256|20100101|allocated",
@@ -220,6 +230,13 @@ TEST(RegistryLine, RandomRecordsLoadAsTheyDoFieldByField) {
     }
     return text;
   };
+  const auto digits = [&](std::size_t count) {
+    std::string text(count, '0');
+    for (char& c : text) {
+      c = static_cast<char>('0' + random() % 10);
+    }
+    return text;
+  };
   const auto octet = [&] { return std::to_string(random() % 300); };
   const std::vector<std::string> statuses = {"allocated", "assigned",  "",
                                              "reserved",  "available", "allocatedallocated"};
@@ -227,13 +244,13 @@ TEST(RegistryLine, RandomRecordsLoadAsTheyDoFieldByField) {
     const std::string word(kRegistryFiles[registry].word);
     std::vector<std::string> lines;
     for (int i = 0; i < 20000; ++i) {
-      const std::string start = random() % 2 == 0
-                                    ? pick("0123456789.....", 17)
+      const std::string start = random() % 3 == 0 ? pick("0123456789.....", 17)
+                                : random() % 2 == 0
+                                    ? pick("0123456789..x +", 16)
                                     : octet() + "." + octet() + "." + octet() + "." + octet();
       const std::string value =
           random() % 4 == 0 ? pick("0123456789x", 12) : std::to_string(1 + random() % 70000);
-      const std::string date =
-          random() % 4 == 0 ? pick("0123456789", 10) : "20" + pick("0123456789", 6);
+      const std::string date = random() % 4 == 0 ? pick("0123456789", 10) : digits(8);
       std::string line = word + "|" + (random() % 8 == 0 ? pick("ABjp*", 3) : "US") + "|ipv4|" +
                          start + "|" + value;
       if (random() % 16 != 0) {
