@@ -300,13 +300,14 @@ std::optional<std::uint32_t> PlainStart(const char* text, std::size_t size) {
   DotAndDigitBits(text, dots, digits);
   const unsigned used = (1U << size) - 1;
   dots &= used;
-  if (((dots | digits) & used) != used || std::popcount(dots) != 3) {
-    return std::nullopt;
+  const unsigned rest = dots & (dots - 1);
+  const unsigned last = rest & (rest - 1);
+  if (((dots | digits) & used) != used || last == 0 || (last & (last - 1)) != 0) {
+    return std::nullopt;  // not digits and exactly three dots
   }
   const auto first = static_cast<unsigned>(std::countr_zero(dots));
-  const unsigned rest = dots & (dots - 1);
   const auto second = static_cast<unsigned>(std::countr_zero(rest));
-  const auto third = static_cast<unsigned>(std::countr_zero(rest & (rest - 1)));
+  const auto third = static_cast<unsigned>(std::countr_zero(last));
   const std::array<unsigned, 4> ends = {first, second, third, static_cast<unsigned>(size)};
   const std::array<unsigned, 4> lengths = {first, second - first - 1, third - second - 1,
                                            static_cast<unsigned>(size) - third - 1};
@@ -502,14 +503,14 @@ bool RegistryLineLoader::AddCommonShape(std::string_view line, std::size_t line_
   const std::uint64_t status_low = WordBefore(p + status_begin, status_cut);
   const std::uint64_t status_high = WordBefore(status_cut, p + status_end);
 
-  AddressBlock block;
-  block.cc = caches_->codes.IdOf(cc);
-  block.start = *start;
-  block.value = static_cast<std::uint32_t>(value);
-  block.line = static_cast<std::uint32_t>(line_number);
-  block.registry = registry_;
-  block.date = BlockTable::kDateNumber | EightDigitsValue(date);
-  block.status = caches_->details.IdOf(status, status_low, status_high);
+  // Every member given, so that the row is not first cleared.
+  const AddressBlock block{.cc = caches_->codes.IdOf(cc),
+                           .start = *start,
+                           .value = static_cast<std::uint32_t>(value),
+                           .line = static_cast<std::uint32_t>(line_number),
+                           .registry = registry_,
+                           .date = BlockTable::kDateNumber | EightDigitsValue(date),
+                           .status = caches_->details.IdOf(status, status_low, status_high)};
   table_.rows.push_back(block);
   ++report_.rows;
   return true;
