@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "data/file_access.hpp"
 #include "lookup/address_database.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   CLI::App app{
       "Tells which country each IPv4 address belongs to, from the registries' allocation "
       "statistics.\nWith no ADDRESS, reads one address per line from standard input.\n"
@@ -88,4 +91,19 @@ int main(int argc, char** argv) {
     return zorvik::LookUpArguments(*database, addresses, streams);
   }
   return zorvik::LookUpStream(*database, stdin, streams);
+}
+
+}  // namespace
+
+// Anything thrown that the command did not handle, such as running out of memory, still ends it
+// with a message and the status of a failure.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zorvik-lookup: %s\n", error.what());
+  } catch (...) {
+    std::fputs("zorvik-lookup: failed\n", stderr);
+  }
+  return 2;
 }

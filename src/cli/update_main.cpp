@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -38,9 +39,7 @@ std::string Summary(const zorvik::UpdatedFile& file) {
          file.location;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{
       "Brings the five registries' latest allocation statistics into the data folder.\n"
       "Each file is verified (its published MD5 digest and its content) before it is used; "
@@ -119,4 +118,19 @@ int main(int argc, char** argv) {
                  zorvik::PathText(folder).c_str(), std::string(zorvik::kCountryFileName).c_str());
   }
   return kUpdated;
+}
+
+}  // namespace
+
+// Anything thrown that the command did not handle, such as running out of memory, still ends it
+// with a message and the status of a failure.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zorvik-update: %s\n", error.what());
+  } catch (...) {
+    std::fputs("zorvik-update: failed\n", stderr);
+  }
+  return 2;
 }

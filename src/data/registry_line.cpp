@@ -228,7 +228,8 @@ class CodeCache {
     if (code.size() != 2 || !IsUpper(code[0]) || !IsUpper(code[1])) {
       return table_.IdOfCode(code);
     }
-    CodeId& id = ids_[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))];
+    CodeId& id = ids_[(static_cast<std::size_t>(code[0] - 'A') * 26) +
+                      static_cast<std::size_t>(code[1] - 'A')];
     if (id == kUnknown) {
       id = table_.IdOfCode(code);
     }
@@ -240,7 +241,7 @@ class CodeCache {
   static constexpr CodeId kUnknown = UINT32_MAX;
 
   BlockTable& table_;
-  std::array<CodeId, 26 * 26> ids_{};
+  std::array<CodeId, std::size_t{26} * 26> ids_{};
 };
 
 // Bit i set for each separator at `bytes[i]`, for the first `size` bytes, 16 to 64. The blocks

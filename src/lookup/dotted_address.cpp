@@ -27,12 +27,9 @@ std::string NarrowFullWidth(std::string_view text) {
       char ascii = 0;
       if (b0 == 0xEF && b1 == 0xBC && b2 >= 0x90 && b2 <= 0x99) {  // U+FF10..U+FF19
         ascii = static_cast<char>('0' + (b2 - 0x90));
-      } else if (b0 == 0xEF && b1 == 0xBC && b2 == 0x8E) {  // U+FF0E FULLWIDTH FULL STOP
-        ascii = '.';
-      } else if (b0 == 0xEF && b1 == 0xBD &&
-                 b2 == 0xA1) {  // U+FF61 HALFWIDTH IDEOGRAPHIC FULL STOP
-        ascii = '.';
-      } else if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x82) {  // U+3002 IDEOGRAPHIC FULL STOP
+      } else if ((b0 == 0xEF && b1 == 0xBC && b2 == 0x8E) ||  // U+FF0E FULLWIDTH FULL STOP
+                 (b0 == 0xEF && b1 == 0xBD && b2 == 0xA1) ||  // U+FF61 HALFWIDTH IDEOGRAPHIC
+                 (b0 == 0xE3 && b1 == 0x80 && b2 == 0x82)) {  // U+3002 IDEOGRAPHIC FULL STOP
         ascii = '.';
       } else if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) {  // U+3000 IDEOGRAPHIC SPACE
         ascii = ' ';
