@@ -268,72 +268,6 @@ std::uint64_t SeparatorBits(const char* bytes, std::size_t size) {
   return bits;
 }
 
-// Bits i set for the dots and for the digits among the sixteen bytes at `bytes`.
-void DotAndDigitBits(const char* bytes, unsigned& dots, unsigned& digits) {
-#if defined(__SSE2__)
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('.'))));
-  // Signed comparisons: bytes from 0x80 up are below '0'.
-  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
-                                      _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
-  digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
-#else
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  std::memcpy(&low, bytes, sizeof low);
-  std::memcpy(&high, bytes + 8, sizeof high);
-  using byte_words::ByteBits;
-  dots = ByteBits(byte_words::EqualBytes(low, '.')) |
-         (ByteBits(byte_words::EqualBytes(high, '.')) << 8);
-  digits = ByteBits(byte_words::DigitBytes(low)) | (ByteBits(byte_words::DigitBytes(high)) << 8);
-#endif
-}
-
-// The address in the plain form, four runs of one to three digits between three dots, that
-// takes the first `size` bytes at `text`; nothing for any other text, which the general
-// reading then takes. The sixteen bytes from `text` and the four before it must be readable.
-std::optional<std::uint32_t> PlainStart(const char* text, std::size_t size) {
-  if (size < 7 || size > 15) {
-    return std::nullopt;
-  }
-  unsigned dots = 0;
-  unsigned digits = 0;
-  DotAndDigitBits(text, dots, digits);
-  const unsigned used = (1U << size) - 1;
-  dots &= used;
-  const unsigned rest = dots & (dots - 1);
-  const unsigned last = rest & (rest - 1);
-  if (((dots | digits) & used) != used || last == 0 || (last & (last - 1)) != 0) {
-    return std::nullopt;  // not digits and exactly three dots
-  }
-  const auto first = static_cast<unsigned>(std::countr_zero(dots));
-  const auto second = static_cast<unsigned>(std::countr_zero(rest));
-  const auto third = static_cast<unsigned>(std::countr_zero(last));
-  const std::array<unsigned, 4> ends = {first, second, third, static_cast<unsigned>(size)};
-  const std::array<unsigned, 4> lengths = {first, second - first - 1, third - second - 1,
-                                           static_cast<unsigned>(size) - third - 1};
-  std::uint32_t address = 0;
-  bool valid = true;
-  for (std::size_t part = 0; part < 4; ++part) {
-    const unsigned length = lengths[part];
-    valid &= length - 1 < 3;  // 1 to 3 digits
-    // The four bytes ending with the part's last digit, those in front of its digits made '0'.
-    std::uint32_t word = 0;
-    std::memcpy(&word, text + ends[part] - 4, sizeof word);
-    const unsigned kept = std::min(length, 3U);
-    const std::uint32_t mask = (~std::uint32_t{0} << (4 * (4 - kept))) << (4 * (4 - kept));
-    word = ((word & mask) | (0x30303030U & ~mask)) - 0x30303030U;
-    const std::uint32_t value =
-        ((word >> 8) & 0xFFU) * 100 + ((word >> 16) & 0xFFU) * 10 + (word >> 24);
-    valid &= value <= 255;
-    address = (address << 8) | (value & 0xFFU);
-  }
-  if (!valid) {
-    return std::nullopt;
-  }
-  return address;
-}
-
 // Eight digit characters, in a word as memory holds them, as their number.
 std::uint32_t EightDigitsValue(std::uint64_t word) {
   word -= byte_words::EveryByte('0');
@@ -446,8 +380,8 @@ bool RegistryLineLoader::AddCommonShape(std::string_view line, std::size_t line_
     return false;
   }
 
-  // Field 4 in its plain form; "ipv4|" is in front of it and at least 18 bytes follow.
-  const auto start = PlainStart(p, start_end);
+  // Field 4 in its plain form; any other form goes to the reading by fields.
+  const auto start = ParsePlainDottedAddress(std::string_view(p, start_end));
   if (!start) {
     return false;
   }

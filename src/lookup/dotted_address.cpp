@@ -48,11 +48,11 @@ std::string NarrowFullWidth(std::string_view text) {
 bool IsRemovedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The plain form, four runs of one to three digits between three dots, as the registries'
-// files and most typed or logged addresses have it; anything else goes to the general reading.
-// Bulk lookups spend much of their time here, so the text is classified eight bytes at a time
-// and nothing branches on where the dots fall.
-std::optional<std::uint32_t> ParsePlain(std::string_view text) {
+}  // namespace
+
+// Bulk lookups and loading spend much of their time here, so the text is classified eight
+// bytes at a time and nothing branches on where the dots fall.
+std::optional<std::uint32_t> ParsePlainDottedAddress(std::string_view text) {
   constexpr std::size_t kShortest = 7;  // 0.0.0.0
   constexpr std::size_t kLongest = 15;  // 255.255.255.255
   const std::size_t size = text.size();
@@ -121,6 +121,8 @@ std::optional<std::uint32_t> ParsePlain(std::string_view text) {
   }
   return address;
 }
+
+namespace {
 
 // One pass over the text. The first error in
 // part order wins, but only once the text is known to have four parts.
@@ -198,7 +200,7 @@ std::string Describe(const AddressTextError& error) {
 }
 
 Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view text) {
-  if (const auto plain = ParsePlain(text)) {
+  if (const auto plain = ParsePlainDottedAddress(text)) {
     return *plain;
   }
   if (IsAscii(text)) {

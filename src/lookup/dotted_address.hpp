@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ std::string Describe(const AddressTextError& error);
 // (a letter, say) is 0; a run of leading digits is read in decimal and whatever follows it is
 // ignored. Full-width digits, full stops and the ideographic space count as their ASCII forms.
 Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view text);
+
+// The same for text in the plain form only, four runs of one to three digits between three
+// dots, each at most 255, as the registries' files and most typed or logged addresses have it;
+// nothing for any other text, which ParseDottedAddress reads by the general rules.
+std::optional<std::uint32_t> ParsePlainDottedAddress(std::string_view text);
 
 std::string FormatDottedAddress(std::uint32_t address);
 
