@@ -1,7 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #endif
 
 #include "cli/check_command.hpp"
+#include "cli/guarded_main.hpp"
 #include "cli/lookup_command.hpp"
 #include "data/file_access.hpp"
 #include "lookup/address_database.hpp"
@@ -95,15 +95,6 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-// Anything thrown that the command did not handle, such as running out of memory, still ends it
-// with a message and the status of a failure.
 int main(int argc, char** argv) {
-  try {
-    return Main(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "zorvik-lookup: %s\n", error.what());
-  } catch (...) {
-    std::fputs("zorvik-lookup: failed\n", stderr);
-  }
-  return 2;
+  return zorvik::RunGuarded("zorvik-lookup", [&] { return Main(argc, argv); });
 }

@@ -3,11 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "cli/guarded_main.hpp"
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
 #include "data/load_error.hpp"
@@ -122,15 +122,6 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-// Anything thrown that the command did not handle, such as running out of memory, still ends it
-// with a message and the status of a failure.
 int main(int argc, char** argv) {
-  try {
-    return Main(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "zorvik-update: %s\n", error.what());
-  } catch (...) {
-    std::fputs("zorvik-update: failed\n", stderr);
-  }
-  return 2;
+  return zorvik::RunGuarded("zorvik-update", [&] { return Main(argc, argv); });
 }

@@ -1,7 +1,6 @@
 #include "lookup/block_index.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <queue>
 #include <utility>
@@ -320,8 +319,7 @@ void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresse
       }
     }
     for (std::size_t i = group; i < end; ++i) {
-      owners[i].cc =
-          owners[i].row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[owners[i].row];
+      owners[i] = OwnerOfRow(index, owners[i].row);
     }
   }
 }

@@ -71,10 +71,14 @@ inline std::uint32_t OwnerRow(const BlockIndex& index, std::uint32_t address) {
   return owner;
 }
 
+// The owner with `row` (which may be kNoRow) and its code.
+inline BlockIndex::Owner OwnerOfRow(const BlockIndex& index, std::uint32_t row) {
+  return {row, row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[row]};
+}
+
 // The owner of `address`.
 inline BlockIndex::Owner FindOwner(const BlockIndex& index, std::uint32_t address) {
-  const std::uint32_t row = OwnerRow(index, address);
-  return {row, row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[row]};
+  return OwnerOfRow(index, OwnerRow(index, address));
 }
 
 // The owners of many addresses at once (owners[i] for addresses[i]; the spans are of equal

@@ -61,15 +61,9 @@ std::string FileBytes(const fs::path& path) {
   return bytes.str();
 }
 
-ProgramRun RunProgram(const fs::path& program, const std::vector<std::wstring>& arguments,
-                      std::string_view input = "") {
-  const TestFolder scratch;
-  const auto in_path = scratch.Write("stdin.txt", input);
-  const auto out_path = scratch.path() / "stdout.txt";
-  const auto err_path = scratch.path() / "stderr.txt";
-  HANDLE in = InheritableFile(in_path, false);
-  HANDLE out = InheritableFile(out_path, true);
-  HANDLE err = InheritableFile(err_path, true);
+// Starts `program` with `arguments` and the given standard handles, which it inherits.
+bool StartProgram(const fs::path& program, const std::vector<std::wstring>& arguments, HANDLE in,
+                  HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
   std::wstring command_line = Quoted(program.wstring());
   for (const std::wstring& argument : arguments) {
     command_line += L" " + Quoted(argument);
@@ -80,16 +74,35 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::wstring>& 
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
+  return CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process) != 0;
+}
+
+// Waits for a started program to end and gives its exit status.
+DWORD WaitForExit(PROCESS_INFORMATION& process) {
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 99;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+ProgramRun RunProgram(const fs::path& program, const std::vector<std::wstring>& arguments,
+                      std::string_view input = "") {
+  const TestFolder scratch;
+  const auto in_path = scratch.Write("stdin.txt", input);
+  const auto out_path = scratch.path() / "stdout.txt";
+  const auto err_path = scratch.path() / "stderr.txt";
+  HANDLE in = InheritableFile(in_path, false);
+  HANDLE out = InheritableFile(out_path, true);
+  HANDLE err = InheritableFile(err_path, true);
   PROCESS_INFORMATION process{};
   ProgramRun run;
-  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &startup, &process);
+  const bool started = StartProgram(program, arguments, in, out, err, process);
   EXPECT_TRUE(started) << "cannot start " << program.string() << ": error " << GetLastError();
   if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    run.status = WaitForExit(process);
   }
   CloseHandle(in);
   CloseHandle(out);
@@ -178,27 +191,15 @@ TEST(WindowsLookupProgram, ClosedOutputPipeEndsQuietly) {
   HANDLE pipe_write = nullptr;
   ASSERT_TRUE(CreatePipe(&pipe_read, &pipe_write, &inherit, 0));
   SetHandleInformation(pipe_read, HANDLE_FLAG_INHERIT, 0);
-  std::wstring command_line =
-      Quoted(LookupProgram().wstring()) + L" --data " + Quoted(data.wstring());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = pipe_write;
-  startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(LookupProgram().c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                             0, nullptr, nullptr, &startup, &process));
+  ASSERT_TRUE(
+      StartProgram(LookupProgram(), {L"--data", data.wstring()}, in, pipe_write, err, process));
   CloseHandle(pipe_write);
   char first[64];
   DWORD got = 0;
   EXPECT_TRUE(ReadFile(pipe_read, first, sizeof first, &got, nullptr));
   CloseHandle(pipe_read);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 99;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const DWORD status = WaitForExit(process);
   CloseHandle(in);
   CloseHandle(err);
   EXPECT_GT(got, 0U);
