@@ -192,7 +192,7 @@ std::size_t CutPrefixes(BlockIndex& index) {
   return part_count;
 }
 
-// Gives the parts of a cut prefix that the range holds whole its row, and marks the part that
+// Gives its row to each part of a cut prefix that the range holds whole, and marks the part that
 // the range starts inside of, if any, to be searched from the range before, which holds that
 // part's first address. `from` and `to` count from the prefix's first address.
 void FillParts(BlockIndex& index, const BlockIndex::Prefix& prefix, std::size_t range,
