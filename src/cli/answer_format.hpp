@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/dotted_address.hpp"
 #include "base/expected.hpp"
+#include "cli/input_text.hpp"
 #include "lookup/address_database.hpp"
 
 namespace zorvik {
@@ -16,7 +16,7 @@ enum class OutputFormat {
   kJson,     // one JSON object per line
 };
 
-using Answer = Expected<LookupAnswer, AddressTextError>;
+using Answer = Expected<LookupAnswer, InputError>;
 
 // Writes answers as output lines in one of the formats.
 class AnswerFormatter {

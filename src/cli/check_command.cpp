@@ -1,10 +1,12 @@
 #include "cli/check_command.hpp"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "base/fields.hpp"
 #include "cli/lookup_command.hpp"
+#include "cli/write_failure.hpp"
 #include "data/data_folder.hpp"
 #include "data/load_error.hpp"
 #include "lookup/address_database.hpp"
@@ -85,6 +87,12 @@ int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FI
   std::fprintf(out, "Data folder %s\n", PathText(folder).c_str());
   for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
     const FileReport& report = data.registry_reports[i];
+    if (report.Ipv4CountDiffers()) {
+      problems = true;
+      std::fprintf(out, "CUT OFF: %s: its summary line says %llu IPv4 records, %zu were read\n",
+                   PathText(report.path.filename()).c_str(),
+                   static_cast<unsigned long long>(*report.stated.ipv4), report.ipv4_records);
+    }
     if (report.rows == 0) {
       problems = true;
       std::fprintf(out, "NO ROWS: %s gave no %s IPv4 record: %s\n",
@@ -111,6 +119,16 @@ int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FI
                static_cast<unsigned long long>(unheld),
                100.0 * static_cast<double>(unheld) / 4294967296.0);
   std::fprintf(out, "%s\n", problems ? "Problems found." : "No problems found.");
+  // A report that did not reach its reader must not pass for one that did. Where the flush
+  // itself failed errno says why; an earlier failed write is only known by the stream's error.
+  errno = 0;
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    if (!IsClosedPipe(error)) {
+      ReportWriteFailure(err, error);
+      return kUsageOrDataError;
+    }
+  }
   return problems ? kSomeNotAddresses : kAllAddresses;
 }
 

@@ -6,9 +6,9 @@
 namespace zorvik {
 
 // Loads a data folder and reports on each file: lines, rows, skipped lines, and how much of
-// the address space no block holds. Files that gave no row at all are named first.
-// 0 when nothing was skipped and every registry file gave rows, 1 otherwise, 2 when the folder
-// cannot be loaded.
+// the address space no block holds. Files cut off (fewer IPv4 records than their summary line
+// says) and files that gave no row at all are named first. 0 when none is, and nothing was
+// skipped; 1 otherwise; 2 when the folder cannot be loaded or the report cannot be written.
 int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FILE* err);
 
 }  // namespace zorvik

@@ -12,12 +12,13 @@
 
 namespace zorvik {
 
-ChunkReader::ChunkReader(std::FILE* file, std::size_t chunk_size)
+ChunkReader::ChunkReader(std::FILE* file, std::size_t longest_kept, std::size_t chunk_size)
 #ifdef _WIN32
     : descriptor_(_fileno(file)),
 #else
     : descriptor_(fileno(file)),
 #endif
+      longest_kept_(longest_kept),
       chunk_size_(chunk_size) {
 }
 
@@ -54,13 +55,27 @@ bool ChunkReader::Next(std::string& chunk) {
     if (ReadMore(chunk) == 0) {
       break;
     }
+    if (dropping_) {
+      const std::size_t line_end = chunk.find('\n', searched);
+      if (line_end == std::string::npos) {
+        chunk.resize(searched);
+        continue;
+      }
+      chunk.erase(searched, line_end - searched);
+      dropping_ = false;
+    }
     // Only the new bytes can hold a line end: what came before had none.
     const std::size_t new_line_end = std::string_view(chunk).substr(searched).rfind('\n');
     if (new_line_end != std::string_view::npos) {
-      const std::size_t last_line_end = searched + new_line_end;
-      carry_.assign(chunk, last_line_end + 1);
-      chunk.resize(last_line_end + 1);
+      const std::size_t next_line = searched + new_line_end + 1;
+      carry_.assign(chunk, next_line, longest_kept_);
+      dropping_ = chunk.size() - next_line > longest_kept_;
+      chunk.resize(next_line);
       return true;
+    }
+    if (chunk.size() > longest_kept_) {
+      chunk.resize(longest_kept_);
+      dropping_ = true;
     }
   }
   return read_error_ == 0 && !chunk.empty();

@@ -9,9 +9,15 @@ namespace zorvik {
 // Reads a stream in chunks of whole lines (ending in LF), so that chunks can be worked on
 // independently. Reads what is available rather than waiting for a full chunk, so that lines
 // typed at a terminal are answered as they come.
+//
+// A line that runs on past one read's bytes is kept only up to `longest_kept` bytes; the rest
+// of it, up to its line end, is dropped as it is read. So a chunk holds at most
+// `longest_kept` + `chunk_size` bytes, whatever the input. A line that fits in a read may be
+// longer than that: the reader of the chunk tells long lines by their length.
 class ChunkReader {
  public:
-  explicit ChunkReader(std::FILE* file, std::size_t chunk_size = std::size_t{1} << 18);
+  ChunkReader(std::FILE* file, std::size_t longest_kept,
+              std::size_t chunk_size = std::size_t{1} << 18);
 
   // The next chunk; only the last one of the input can end without a line end. False at the
   // end of the input or after a read error.
@@ -24,8 +30,10 @@ class ChunkReader {
   std::size_t ReadMore(std::string& chunk);
 
   int descriptor_;
+  std::size_t longest_kept_;
   std::size_t chunk_size_;
-  std::string carry_;  // the start of a line that the previous read cut off
+  std::string carry_;      // the start of a line that the previous read cut off
+  bool dropping_ = false;  // the rest of a line cut at longest_kept_ is still to come
   bool at_end_ = false;
   int read_error_ = 0;
 };

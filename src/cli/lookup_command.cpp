@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <future>
+#include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <utility>
 
+#include "base/worker_threads.hpp"
 #include "cli/chunk_reader.hpp"
+#include "cli/input_text.hpp"
+#include "cli/write_failure.hpp"
 
 namespace zorvik {
 namespace {
@@ -32,19 +35,24 @@ struct Answers {
   std::size_t inputs = 0;
 };
 
-// Answers a batch of inputs together, so that their searches overlap (see AnswerAddresses).
+// Answers a batch of inputs together, so that their searches overlap (see AnswerAddresses). An
+// input longer than `longest` is not an address, and only its start is shown.
 void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_view> inputs,
-                 Answers& answers) {
+                 std::size_t longest, Answers& answers) {
   constexpr std::size_t kMost = 64;
   std::array<std::uint32_t, kMost> addresses{};
   std::array<LookupAnswer, kMost> found_answers{};
-  std::array<std::optional<AddressTextError>, kMost> errors{};
+  std::array<std::optional<InputError>, kMost> errors{};
   const AddressDatabase& database = formatter.database();
   for (std::size_t begin = 0; begin < inputs.size(); begin += kMost) {
     const std::span<const std::string_view> batch =
         inputs.subspan(begin, std::min(kMost, inputs.size() - begin));
     std::size_t found = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (batch[i].size() > longest) {
+        errors[i] = LineTooLong{};
+        continue;
+      }
       const auto address = ParseDottedAddress(batch[i]);
       if (address) {
         addresses[found++] = *address;
@@ -59,9 +67,11 @@ void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_v
     for (std::size_t i = 0; i < batch.size(); ++i) {
       ++answers.inputs;
       if (errors[i]) {
-        formatter.Append(answers.output, batch[i], Unexpected(*errors[i]));
+        const std::string_view shown =
+            batch[i].size() > longest ? StartOfText(batch[i], kShownOfLongLine) : batch[i];
+        formatter.Append(answers.output, shown, Unexpected(*errors[i]));
         answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(*errors[i]) +
-                                                             "): " + std::string(batch[i])});
+                                                             "): " + std::string(shown)});
       } else {
         formatter.Append(answers.output, batch[i], found_answers[next++]);
       }
@@ -83,18 +93,8 @@ Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk) {
     }
     lines.push_back(line);
   }
-  AnswerBatch(formatter, lines, answers);
+  AnswerBatch(formatter, lines, kLongestInputLine, answers);
   return answers;
-}
-
-// Whether a write failed because the reader of the output went away. The Windows runtime
-// reports a closed pipe as EINVAL.
-bool IsClosedPipe(int error) {
-#ifdef _WIN32
-  return error == EPIPE || error == EINVAL;
-#else
-  return error == EPIPE;
-#endif
 }
 
 // Writes batches of answers in order, the messages of each after its answers, so that a
@@ -134,8 +134,7 @@ class AnswerWriter {
       if (IsClosedPipe(write_error_)) {
         return kAllAddresses;  // the reader went away: nothing more is wanted
       }
-      std::fprintf(streams_.err, "zorvik-lookup: cannot write the output: %s\n",
-                   std::strerror(write_error_));
+      ReportWriteFailure(streams_.err, write_error_);
       return kUsageOrDataError;
     }
     return any_not_address_ ? kSomeNotAddresses : kAllAddresses;
@@ -154,86 +153,8 @@ class AnswerWriter {
 struct Job {
   std::string input;
   Answers answers;
-  bool done = false;
+  std::future<void> answered;
 };
-
-// Threads that answer chunks; the caller hands them out and collects them in its own order.
-class Workers {
- public:
-  Workers(const AnswerFormatter& formatter, unsigned count) : formatter_(formatter) {
-    for (unsigned i = 0; i < count; ++i) {
-      threads_.emplace_back([this] { Run(); });
-    }
-  }
-  ~Workers() {
-    {
-      const std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    work_ready_.notify_all();
-    for (std::thread& thread : threads_) {
-      thread.join();
-    }
-  }
-  Workers(const Workers&) = delete;
-  Workers& operator=(const Workers&) = delete;
-
-  void Submit(Job& job) {
-    {
-      const std::lock_guard lock(mutex_);
-      queue_.push_back(&job);
-    }
-    work_ready_.notify_one();
-  }
-
-  void WaitFor(const Job& job) {
-    std::unique_lock lock(mutex_);
-    job_done_.wait(lock, [&] { return job.done; });
-  }
-
-  bool IsDone(const Job& job) {
-    const std::lock_guard lock(mutex_);
-    return job.done;
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      Job* job = nullptr;
-      {
-        std::unique_lock lock(mutex_);
-        work_ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-        if (queue_.empty()) {
-          return;
-        }
-        job = queue_.front();
-        queue_.pop_front();
-      }
-      Answers answers = AnswerLines(formatter_, job->input);
-      {
-        const std::lock_guard lock(mutex_);
-        job->answers = std::move(answers);
-        job->done = true;
-      }
-      job_done_.notify_all();
-    }
-  }
-
-  const AnswerFormatter& formatter_;
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable job_done_;
-  std::deque<Job*> queue_;
-  bool closing_ = false;
-  std::vector<std::thread> threads_;
-};
-
-unsigned WorkerCount(unsigned requested) {
-  if (requested != 0) {
-    return requested;
-  }
-  return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-}
 
 }  // namespace
 
@@ -242,7 +163,8 @@ int LookUpArguments(const AddressDatabase& database, const std::vector<std::stri
   const AnswerFormatter formatter(database, streams.format);
   const std::vector<std::string_view> inputs(addresses.begin(), addresses.end());
   Answers answers;
-  AnswerBatch(formatter, inputs, answers);
+  // The system bounds what a command line holds, so an argument is read whole however long.
+  AnswerBatch(formatter, inputs, std::numeric_limits<std::size_t>::max(), answers);
   AnswerWriter writer(streams, "argument");
   writer.Write(answers);
   return writer.Status();
@@ -250,24 +172,27 @@ int LookUpArguments(const AddressDatabase& database, const std::vector<std::stri
 
 int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams,
                  unsigned threads) {
-  const unsigned worker_count = WorkerCount(threads);
-  const std::size_t most_in_flight = 2 * std::size_t{worker_count} + 1;  // bounds the memory
   AnswerWriter writer(streams, "line");
-  ChunkReader reader(in);
+  // A cut line keeps two bytes more than an address line may have, so that it is still too
+  // long once a CR at its end is taken off.
+  ChunkReader reader(in, kLongestInputLine + 2);
+  const AnswerFormatter formatter(database, streams.format);
   std::deque<std::unique_ptr<Job>> in_flight;  // in input order
   bool writable = true;
-  const AnswerFormatter formatter(database, streams.format);
   {
-    Workers workers(formatter, worker_count);
+    // Declared after the jobs, so that leaving this block, by an exception too, waits for the
+    // tasks still running before their jobs are freed.
+    WorkerThreads workers(threads);
+    const std::size_t most_in_flight = 2 * workers.size() + 1;  // bounds the memory
     const auto write_finished = [&](bool wait_for_first) {
       while (!in_flight.empty() && writable) {
         Job& first = *in_flight.front();
-        if (wait_for_first) {
-          workers.WaitFor(first);
-          wait_for_first = false;
-        } else if (!workers.IsDone(first)) {
+        if (!wait_for_first &&
+            first.answered.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
           return;
         }
+        wait_for_first = false;
+        first.answered.get();  // what the task threw, thrown again here
         writable = writer.Write(first.answers);
         in_flight.pop_front();
       }
@@ -277,16 +202,13 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
       if (!writable || !reader.Next(job->input)) {
         break;
       }
-      workers.Submit(*job);
+      job->answered = workers.Submit(
+          [&formatter, &work = *job] { work.answers = AnswerLines(formatter, work.input); });
       in_flight.push_back(std::move(job));
       write_finished(in_flight.size() >= most_in_flight);
     }
     while (!in_flight.empty() && writable) {
       write_finished(true);
-    }
-    // Leaving this block waits for jobs still running before their inputs are freed.
-    for (auto& job : in_flight) {
-      workers.WaitFor(*job);
     }
   }
   if (reader.read_error() != 0) {

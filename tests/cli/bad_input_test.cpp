@@ -13,7 +13,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/input_text.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/program_run.hpp"
 #include "temp_files.hpp"
@@ -26,6 +28,7 @@ using namespace std::string_view_literals;
 using testing::DataFiles;
 using testing::ProgramRun;
 using testing::RunLookupProgram;
+using testing::RunLookupProgramOn;
 using testing::TestFolder;
 using testing::WriteDataFolder;
 
@@ -111,8 +114,9 @@ TEST(BadDataFolder, EmptyAndNoiseRegistryFilesAreStatusTwoNamingTheFile) {
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
 }
 
-// Typed text of 10,000 characters, on the command line and on standard input.
-TEST(LongText, TenThousandCharactersAreAnsweredByTheRules) {
+// Typed text as long as a line of standard input may be, and longer on the command line,
+// which the system bounds: both are read by the address rules.
+TEST(LongText, LongTextIsAnsweredByTheRules) {
   const TestFolder folder;
   WriteDataFolder(folder, Fixture());
   struct Case {
@@ -120,31 +124,55 @@ TEST(LongText, TenThousandCharactersAreAnsweredByTheRules) {
     std::string_view answer;  // CC<TAB>NAME
     bool address;
   };
-  const std::string zeros(10'000 - 6, '0');
-  const std::string spaces(10'000 - 7, ' ');
-  const Case cases[] = {
-      {"1.2.3." + zeros, "AU\tAustralia", true},         // leading zeros
-      {"1.2.3" + spaces + ".4", "AU\tAustralia", true},  // blanks inside a part
-      {"8.8.8.8x" + std::string(10'000 - 8, 'x'), "US\tUnited States", true},
-      {"8.8.8." + std::string(10'000 - 6, '9'), "\t", false},  // part 4 is above 255
-      {std::string(10'000, '.'), "\t", true},                  // 0.0.0.0, which no block holds
-      {std::string(10'000, '1'), "\t", false},                 // one part
-  };
-  for (const Case& test : cases) {
-    ASSERT_EQ(test.text.size(), 10'000U);
-    const std::string expected = test.text + "\t" + std::string(test.answer) + "\n";
-    const ProgramRun argument =
-        RunLookupProgram(DataOption(folder.path()) + " '" + test.text + "'");
-    const ProgramRun input = RunLookupProgram(DataOption(folder.path()), test.text + "\n");
-    for (const ProgramRun* run : {&argument, &input}) {
-      EXPECT_EQ(run->status, test.address ? kAllAddresses : kSomeNotAddresses) << test.answer;
-      EXPECT_TRUE(run->out == expected) << test.text.substr(0, 20) << "...";
-      if (!test.address) {
-        // The message quotes the whole text.
-        EXPECT_NE(run->err.find(": " + test.text + "\n"), std::string::npos);
+  for (const std::size_t length : {kLongestInputLine, std::size_t{10'000}}) {
+    const Case cases[] = {
+        {"1.2.3." + std::string(length - 6, '0'), "AU\tAustralia", true},        // leading zeros
+        {"1.2.3" + std::string(length - 7, ' ') + ".4", "AU\tAustralia", true},  // blanks in a part
+        {"8.8.8.8x" + std::string(length - 8, 'x'), "US\tUnited States", true},
+        {"8.8.8." + std::string(length - 6, '9'), "\t", false},  // part 4 is above 255
+        {std::string(length, '.'), "\t", true},                  // 0.0.0.0, which no block holds
+        {std::string(length, '1'), "\t", false},                 // one part
+    };
+    for (const Case& test : cases) {
+      ASSERT_EQ(test.text.size(), length);
+      const std::string expected = test.text + "\t" + std::string(test.answer) + "\n";
+      std::vector<ProgramRun> runs = {
+          RunLookupProgram(DataOption(folder.path()) + " '" + test.text + "'")};
+      if (length <= kLongestInputLine) {
+        runs.push_back(RunLookupProgram(DataOption(folder.path()), test.text + "\r\n"));
+      }
+      for (const ProgramRun& run : runs) {
+        EXPECT_EQ(run.status, test.address ? kAllAddresses : kSomeNotAddresses) << test.answer;
+        EXPECT_TRUE(run.out == expected) << test.text.substr(0, 20) << "...";
+        if (!test.address) {
+          // The message quotes the whole text.
+          EXPECT_NE(run.err.find(": " + test.text + "\n"), std::string::npos);
+        }
       }
     }
   }
+}
+
+// One line of 64 MiB on standard input: not an address, never held whole, shown by its start,
+// and the line after it answered as usual.
+TEST(LongText, HugeLineOnStandardInputIsNotKept) {
+  const TestFolder folder;
+  WriteDataFolder(folder, Fixture());
+  const std::size_t huge = std::size_t{64} << 20U;
+  std::string input(huge, 'x');
+  input += "\n8.8.8.8\nbad\n";
+  const TestFolder scratch;
+  const auto input_path = scratch.Write("huge.txt", input);
+  input = std::string();
+  const ProgramRun run = RunLookupProgramOn(DataOption(folder.path()), input_path.string());
+  const std::string shown(kShownOfLongLine, 'x');
+  EXPECT_EQ(run.status, kSomeNotAddresses);
+  EXPECT_EQ(run.out, shown + "\t\t\n8.8.8.8\tUS\tUnited States\nbad\t\t\n");
+  EXPECT_EQ(run.err, "zorvik-lookup: line 1: not an address (longer than 4096 bytes): " + shown +
+                         "\nzorvik-lookup: line 3: not an address (fewer than four parts): bad\n");
+  // Far below the line's own size: what a run on a few lines takes, and a few chunks of input.
+  const ProgramRun small = RunLookupProgram(DataOption(folder.path()), "8.8.8.8\n");
+  EXPECT_LT(run.peak_kib, small.peak_kib + 8 * 1024) << small.peak_kib;
 }
 
 // A NUL byte in typed text is a character like a letter: after a part's digits it is ignored,

@@ -107,7 +107,7 @@ TEST(CheckCommand, RegistryFileWithoutItsRegistrysLinesIsStatusTwo) {
 // A file of its registry's lines that gave no IPv4 row stands out in the first lines.
 TEST(CheckCommand, RegistryFileWithoutRowsStandsOutFirst) {
   DataFiles files = GoodFiles();
-  files.lacnic = "lacnic|*|ipv4|*|0|summary\nlacnic|BR|ipv4|200.0.0.0|0|1|x\n";
+  files.lacnic = "lacnic|*|ipv4|*|1|summary\nlacnic|BR|ipv4|200.0.0.0|0|1|x\n";
   const Report report = Check(files);
   EXPECT_EQ(report.status, 1);
   const std::string lacnic = "NO ROWS: delegated-lacnic-latest.vorn gave no lacnic IPv4 record";

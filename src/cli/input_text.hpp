@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/dotted_address.hpp"
+
+namespace zorvik {
+
+// A line of standard input longer than this, its line end not counted, is not an address. It
+// is never kept whole, so that any input is read in bounded memory, and its answer and its
+// message show only its start.
+inline constexpr std::size_t kLongestInputLine = 4096;
+inline constexpr std::size_t kShownOfLongLine = 80;
+
+struct LineTooLong {};
+
+// Why an input is not an address.
+using InputError = std::variant<AddressTextError, LineTooLong>;
+
+// A short English description, such as "part 2 is above 255".
+std::string Describe(const InputError& error);
+
+// The start of a text of at most `most` bytes, cut at a character boundary of its UTF-8.
+std::string_view StartOfText(std::string_view text, std::size_t most);
+
+}  // namespace zorvik
