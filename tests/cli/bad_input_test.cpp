@@ -175,6 +175,26 @@ TEST(LongText, HugeLineOnStandardInputIsNotKept) {
   EXPECT_LT(run.peak_kib, small.peak_kib + 8 * 1024) << small.peak_kib;
 }
 
+// Output that cannot be written is an error, of the lookups and of --check alike: standard
+// output on /dev/full, a device that is always full.
+TEST(FullOutput, EveryCommandReportsItAndEndsWithStatusTwo) {
+  const TestFolder folder;
+  WriteDataFolder(folder, Fixture());
+  const TestFolder scratch;
+  const auto in = scratch.Write("stdin", "8.8.8.8\n");
+  const auto err = scratch.path() / "stderr";
+  for (const std::string arguments : {"8.8.8.8", "", "--check"}) {
+    const std::string command = "'" + std::string(ZORVIK_LOOKUP_EXE) + "' " +
+                                DataOption(folder.path()) + " " + arguments + " <'" + in.string() +
+                                "' >/dev/full 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == kUsageOrDataError) << arguments;
+    EXPECT_EQ(testing::ReadFile(err),
+              "zorvik-lookup: cannot write the output: No space left on device\n")
+        << arguments;
+  }
+}
+
 // A NUL byte in typed text is a character like a letter: after a part's digits it is ignored,
 // and the input is echoed whole, NUL included, on standard output and in the message.
 TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {

@@ -115,6 +115,40 @@ TEST(CheckCommand, RegistryFileWithoutRowsStandsOutFirst) {
       << report.out;
 }
 
+// A file whose summary line gives another IPv4 count than the records it holds, most often
+// one cut off in a transfer, stands out in the first lines; the load itself goes on.
+TEST(CheckCommand, FileWithAnotherIpv4CountThanItsSummaryIsCutOff) {
+  const std::string header = "2|apnic|20260213|3|19830613|20260212|+1000\n";
+  const std::string record = "apnic|JP|ipv4|1.0.16.0|4096|20110412|allocated\n";
+  const struct {
+    std::string apnic;
+    const char* notice;  // empty when there is none
+  } cases[] = {
+      {header + "apnic|*|ipv4|*|3|summary\n" + record + "apnic|JP|ipv4|1.0.32",
+       "CUT OFF: delegated-apnic-latest.vorn: its summary line says 3 IPv4 records, 2 were read"},
+      {header + "apnic|*|ipv4|*|1|summary\n" + record + "apnic|JP|ipv6|2001:200::|35|1|x\n", ""},
+      {header + record, ""},  // no summary line, nothing to compare with
+      {header + "apnic|*|ipv4|*|0|summary\n" + record,
+       "CUT OFF: delegated-apnic-latest.vorn: its summary line says 0 IPv4 records, 1 were read"},
+  };
+  for (const auto& c : cases) {
+    DataFiles files = GoodFiles();
+    files.apnic = c.apnic;
+    const Report report = Check(files);
+    const std::string_view notice = c.notice;
+    if (notice.empty()) {
+      EXPECT_EQ(report.out.find("CUT OFF"), std::string::npos) << report.out;
+      EXPECT_EQ(report.status, 0) << report.out;
+      continue;
+    }
+    EXPECT_EQ(report.status, 1) << c.apnic;
+    const std::size_t second_line = report.out.find('\n') + 1;
+    EXPECT_EQ(report.out.substr(second_line, notice.size() + 1), std::string(notice) + "\n")
+        << report.out;
+    EXPECT_NE(report.out.find("Problems found."), std::string::npos);
+  }
+}
+
 TEST(CheckCommand, FolderThatCannotBeLoadedIsStatusTwo) {
   const TestFolder folder;
   const TempFile out = EmptyFile();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/input_text.hpp"
 #include "code_page.hpp"
 #ifndef _WIN32
 #include "cli/program_run.hpp"
@@ -151,6 +152,58 @@ TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
     EXPECT_TRUE(run.out == expected) << threads << " threads";
     EXPECT_EQ(run.err, "zorvik-lookup: line 300001: not an address (fewer than four parts): bad\n");
   }
+}
+
+// A line over 4096 bytes, its line end not counted, is not an address, whether it fits in one
+// read of the input or runs on past several; only its first 80 bytes are shown, cut where a
+// character ends, and the next line keeps its number.
+TEST_F(LookupCommand, LinesOverTheLimitAreNotAddressesShownByTheirStart) {
+  const std::string address = "8.8.8.8";
+  const auto padded = [&](std::size_t length) {
+    return address + std::string(length - address.size(), 'x');
+  };
+  const std::string past_reads(300'000, 'y');  // longer than one read of the input
+  std::string japanese;
+  while (japanese.size() <= kLongestInputLine) {
+    japanese += "日本";
+  }
+  struct Case {
+    const char* name;
+    std::string line;  // line end included
+    bool address;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"at the limit", padded(4096) + "\n", true, padded(4096)},
+      {"at the limit, CR LF", padded(4096) + "\r\n", true, padded(4096)},
+      {"one byte over", padded(4097) + "\n", false, padded(80)},
+      {"one byte over, CR LF", padded(4097) + "\r\n", false, padded(80)},
+      {"past several reads", padded(4096) + past_reads + "\r\n", false, padded(80)},
+      // The cut lands right after a CR that is not the line's end.
+      {"past several reads, CR inside", padded(4096) + "\r" + past_reads + "\n", false, padded(80)},
+      {"cut where a character ends", japanese + "\n", false, japanese.substr(0, 78)},
+  };
+  for (const Case& test : cases) {
+    const Run run = Stream(test.line + "8.8.8.8\n");
+    const std::string expected = test.shown + (test.address ? "\tUS\tUnited States\n" : "\t\t\n") +
+                                 "8.8.8.8\tUS\tUnited States\n";
+    EXPECT_TRUE(run.out == expected) << test.name << ": " << run.out.substr(0, 200);
+    EXPECT_EQ(run.status, test.address ? kAllAddresses : kSomeNotAddresses) << test.name;
+    EXPECT_EQ(run.err, test.address ? ""
+                                    : "zorvik-lookup: line 1: not an address (longer than 4096 "
+                                      "bytes): " +
+                                          test.shown + "\n")
+        << test.name;
+  }
+  // The same at the end of the input, without a line end, and in JSON.
+  const Run last = Stream("8.8.8.8\n" + padded(4097) + past_reads, OutputFormat::kJson);
+  EXPECT_NE(last.out.find("\n{\"input\":\"" + padded(80) + "\",\"found\":false,"),
+            std::string::npos)
+      << last.out;
+  EXPECT_NE(last.out.find("\"error\":\"not an address: longer than 4096 bytes\"}\n"),
+            std::string::npos);
+  EXPECT_EQ(last.err,
+            "zorvik-lookup: line 2: not an address (longer than 4096 bytes): " + padded(80) + "\n");
 }
 
 TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
