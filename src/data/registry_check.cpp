@@ -79,6 +79,20 @@ Expected<RegistryCheck, LoadError> CheckRegistryFile(const std::filesystem::path
   if (report->rows == 0) {
     return Unexpected(LoadError{path, 0, "holds no IPv4 records of " + std::string(word)});
   }
+  // A transfer or copy that stopped early leaves a file that reads well up to where it ends;
+  // only the counts the file gives of itself tell.
+  if (report->Ipv4CountDiffers()) {
+    return Unexpected(LoadError{path, 0,
+                                "cut off or damaged: its summary line says " +
+                                    std::to_string(*report->stated.ipv4) + " IPv4 records, " +
+                                    std::to_string(report->ipv4_records) + " were read"});
+  }
+  if (report->RecordCountDiffers()) {
+    return Unexpected(LoadError{path, 0,
+                                "cut off or damaged: its version line says " +
+                                    std::to_string(*report->stated.records) + " records, " +
+                                    std::to_string(report->records) + " were read"});
+  }
   return RegistryCheck{report->lines, report->rows, report->skipped_count};
 }
 

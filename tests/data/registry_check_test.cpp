@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RegistryCheckCase,
     ::testing::Values(
         Case{"Plain", "2|apnic|20260213|1|19830613|20260212|+1000\n" + kRecord, ""},
+        Case{"SummaryLinesThatAgree",
+             "2|apnic|20260213|2|19830613|20260212|+1000\napnic|*|ipv4|*|1|summary\n"
+             "apnic|*|asn|*|1|summary\n" +
+                 kRecord + "apnic|JP|asn|173|1|20020801|allocated\n",
+             ""},
         Case{"CommentsAndBlankLinesFirst",
              "# conditions of use\n\n#\n2|apnic|20260213|1|19830613|20260212|+1000\n" + kRecord,
              ""},
@@ -73,7 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ipv4RecordsThatCannotBeRows",
              "2|apnic|20260213|1|19830613|20260212|+1000\n"
              "apnic|JP|ipv4|125.58.0.0|zero|20050101|allocated\n",
-             "holds no IPv4 records of apnic"}),
+             "holds no IPv4 records of apnic"},
+        Case{"CutOffInTheIpv4Records",
+             "2|apnic|20260213|3|19830613|20260212|+1000\napnic|*|ipv4|*|3|summary\n" + kRecord +
+                 "apnic|JP|ipv4|125.58.1.0|256|20050101|allocated\napnic|JP|ip",
+             "cut off or damaged: its summary line says 3 IPv4 records, 2 were read"},
+        Case{"CutOffAfterTheIpv4Records",
+             "2|apnic|20260213|3|19830613|20260212|+1000\napnic|*|ipv4|*|1|summary\n"
+             "apnic|*|asn|*|2|summary\n" +
+                 kRecord + "apnic|JP|asn|173|1|20020801|allocated\n",
+             "cut off or damaged: its version line says 3 records, 2 were read"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(RegistryCheck, MissingFileNamesIt) {
