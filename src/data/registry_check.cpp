@@ -86,7 +86,11 @@ Expected<RegistryCheck, LoadError> CheckRegistryFile(const std::filesystem::path
                                     std::to_string(*report->stated.ipv4) + " IPv4 records, " +
                                     std::to_string(report->ipv4_records) + " were read"});
   }
-  if (report->RecordCountDiffers()) {
+  // Where the IPv4 summary line agrees, every IPv4 record is there, and the version line's
+  // count is not held against the file: the registries' own files do not always agree with it
+  // (LACNIC's of 2026-02-13 says 48928 records and holds 47408, its ASN summary line 1520 above
+  // its ASN records).
+  if (!report->stated.ipv4.has_value() && report->RecordCountDiffers()) {
     return Unexpected(LoadError{path, 0,
                                 "cut off or damaged: its version line says " +
                                     std::to_string(*report->stated.records) + " records, " +
