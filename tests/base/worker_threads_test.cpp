@@ -14,14 +14,15 @@
 namespace zorvik {
 namespace {
 
-// What a task throws reaches the thread that waits for it, and the other tasks still run.
-TEST(WorkerThreads, TaskThatThrowsRethrowsOnTheWaitingThread) {
+// What a task throws reaches the thread that waits for it, instead of ending the process;
+// the other tasks still run.
+TEST(WorkerThreads, ATaskThatThrowsRethrowsOnTheWaitingThread) {
   for (const unsigned count : {1U, 4U}) {
-    WorkerThreads workers(count);
-    std::atomic<int> ran = 0;
+    WorkerThreads threads(count);
+    std::atomic<int> ran{0};
     std::vector<std::future<void>> done;
     for (int i = 0; i < 20; ++i) {
-      done.push_back(workers.Submit([&ran, i] {
+      done.push_back(threads.Submit([&ran, i] {
         ++ran;
         if (i == 7) {
           throw std::runtime_error("task 7 failed");
@@ -44,8 +45,14 @@ TEST(WorkerThreads, TaskThatThrowsRethrowsOnTheWaitingThread) {
         EXPECT_NO_THROW(done[i].get());
       }
     }
-    EXPECT_EQ(ran, 20);
+    EXPECT_EQ(ran.load(), 20);
   }
+}
+
+TEST(WorkerThreads, AsManyAsTheUsableProcessorsByDefault) {
+  EXPECT_GE(UsableProcessors(), 1U);
+  const WorkerThreads threads;
+  EXPECT_EQ(threads.size(), UsableProcessors());
 }
 
 #ifdef __linux__
