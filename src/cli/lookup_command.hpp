@@ -26,7 +26,9 @@ int LookUpArguments(const AddressDatabase& database, const std::vector<std::stri
                     LookupStreams streams);
 
 // Looks up one address per line of `in` (LF or CR LF), until the end of the input. Chunks of
-// lines are answered on several threads and written in input order, in constant memory.
+// lines are answered on `threads` threads (0: one for each usable processor) and written in
+// input order, in constant memory: a line over kLongestInputLine bytes is not an address and is
+// never kept whole. What an answering thread throws is thrown again here.
 int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams,
                  unsigned threads = 0);
 
