@@ -36,98 +36,101 @@ class RunsByStart {
     for (std::size_t row = 1; row <= rows.size(); ++row) {
       if (row == rows.size() ||
           rows[row].start <= rows[row - 1].start + (rows[row - 1].value - 1)) {
-        runs_.push_back({rows[begin].start, static_cast<std::uint32_t>(runs_.size()), begin, row});
+        heap_.push_back(KeyOf(rows[begin].start, runs_.size()));
+        runs_.push_back({begin, row});
         begin = row;
       }
     }
-    run_count_ = runs_.size();
     if (runs_.empty()) {
       return;
     }
-    for (std::size_t run = runs_.size() / 2; run-- > 0;) {
-      SiftDown(run);
+    for (std::size_t entry = heap_.size() / 2; entry-- > 0;) {
+      SiftDown(entry, heap_[entry]);
     }
-    TakeTop();
-  }
-
-  [[nodiscard]] std::size_t run_count() const { return run_count_; }
-  [[nodiscard]] bool empty() const { return empty_; }
-  [[nodiscard]] const Interval& front() const { return front_; }
-
-  void pop() {
-    if (++current_.next < current_.end) {
-      current_.start = rows_[current_.next].start;
-      // Most steps stay in the run: one comparison.
-      if (current_.start <= others_first_) {
-        front_ = IntervalOf(current_);
-        return;
-      }
-      std::swap(current_, runs_.front());
-      SiftDown(0);
-      Chosen();
-    } else if (runs_.empty()) {
-      empty_ = true;
-    } else {
-      TakeTop();
-    }
-  }
-
- private:
-  struct Run {
-    std::uint32_t start;  // of the block at `next`
-    std::uint32_t index;
-    std::size_t next;
-    std::size_t end;
-  };
-
-  [[nodiscard]] Interval IntervalOf(const Run& run) const {
-    const AddressBlock& block = rows_[run.next];
-    return {block.start, block.start + (block.value - 1), static_cast<std::uint32_t>(run.next),
-            run.index};
-  }
-
-  // Makes the run on top of the heap the current one.
-  void TakeTop() {
-    current_ = runs_.front();
-    runs_.front() = runs_.back();
-    runs_.pop_back();
-    if (!runs_.empty()) {
-      SiftDown(0);
+    current_ = heap_.front();
+    const std::uint64_t last = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) {
+      SiftDown(0, last);
     }
     Chosen();
   }
 
+  [[nodiscard]] std::size_t run_count() const { return runs_.size(); }
+  [[nodiscard]] bool empty() const { return empty_; }
+  [[nodiscard]] const Interval& front() const { return front_; }
+
+  void pop() {
+    Run& run = runs_[RunOf(current_)];
+    if (++run.next < run.end) {
+      current_ = KeyOf(rows_[run.next].start, RunOf(current_));
+      // Most steps stay in the run: one comparison.
+      if (heap_.empty() || current_ < heap_.front()) {
+        front_ = IntervalOf(current_);
+        return;
+      }
+      const std::uint64_t next = heap_.front();
+      SiftDown(0, current_);
+      current_ = next;
+    } else if (heap_.empty()) {
+      empty_ = true;
+      return;
+    } else {
+      current_ = heap_.front();
+      const std::uint64_t last = heap_.back();
+      heap_.pop_back();
+      if (!heap_.empty()) {
+        SiftDown(0, last);
+      }
+    }
+    Chosen();
+  }
+
+ private:
+  struct Run {
+    std::size_t next;
+    std::size_t end;
+  };
+
+  // A run as the heap keeps it: its next start above its index, so that one comparison of
+  // plain numbers orders two runs.
+  static std::uint64_t KeyOf(std::uint32_t start, std::size_t run) {
+    return std::uint64_t{start} << 32 | run;
+  }
+  static std::uint32_t RunOf(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+
+  [[nodiscard]] Interval IntervalOf(std::uint64_t key) const {
+    const std::size_t row = runs_[RunOf(key)].next;
+    const AddressBlock& block = rows_[row];
+    return {block.start, block.start + (block.value - 1), static_cast<std::uint32_t>(row),
+            RunOf(key)};
+  }
+
   void Chosen() {
     empty_ = false;
-    others_first_ = runs_.empty() ? kAddressSpace : runs_.front().start;
     front_ = IntervalOf(current_);
   }
 
-  // The other runs are a heap, lowest next start on top.
-  void SiftDown(std::size_t run) {
-    const Run moving = runs_[run];
-    for (;;) {
-      std::size_t child = 2 * run + 1;
-      if (child >= runs_.size()) {
-        break;
-      }
-      if (child + 1 < runs_.size() && runs_[child + 1].start < runs_[child].start) {
+  // Puts `key` at `entry` of the heap and moves it down to its place.
+  void SiftDown(std::size_t entry, std::uint64_t key) {
+    const std::size_t size = heap_.size();
+    for (std::size_t child = 2 * entry + 1; child < size; child = 2 * entry + 1) {
+      if (child + 1 < size && heap_[child + 1] < heap_[child]) {
         ++child;
       }
-      if (runs_[child].start >= moving.start) {
+      if (heap_[child] >= key) {
         break;
       }
-      runs_[run] = runs_[child];
-      run = child;
+      heap_[entry] = heap_[child];
+      entry = child;
     }
-    runs_[run] = moving;
+    heap_[entry] = key;
   }
 
   std::span<const AddressBlock> rows_;
-  std::size_t run_count_ = 0;
-  Run current_{};                   // the run whose next block is front_
-  std::vector<Run> runs_;           // the other runs that have blocks left
-  std::uint64_t others_first_ = 0;  // the lowest next start among them
+  std::vector<Run> runs_;            // by index, in table order
+  std::uint64_t current_ = 0;        // the key of the run whose next block is front_
+  std::vector<std::uint64_t> heap_;  // the other runs with blocks left, lowest key on top
   Interval front_{};
   bool empty_ = true;
 };
@@ -320,8 +323,15 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
       position = next_start;
       continue;
     }
-    AppendRange(index, position, active.top().row);
-    position = std::min(active.top().end(), next_start);
+    const Interval& owner = active.top();
+    AppendRange(index, position, owner.row);
+    // Blocks of higher runs that start before the owner ends do not change the owner.
+    while (!blocks.empty() && blocks.front().first < owner.end() &&
+           blocks.front().run > owner.run) {
+      active.push(blocks.front());
+      blocks.pop();
+    }
+    position = std::min(owner.end(), blocks.empty() ? kAddressSpace : blocks.front().first);
   }
   BuildPrefixes(index);
   index.code_of_row.reserve(rows.size());
