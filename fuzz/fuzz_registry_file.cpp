@@ -1,11 +1,14 @@
 // Any bytes as each of the five registry files in turn, loaded into one table as a data folder
 // would be, and the search index built over the rows.
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "checks.hpp"
@@ -40,6 +43,95 @@ void CheckRows(const zorvik::BlockTable& table, std::size_t first, const zorvik:
             "details are cut");
     Require(table.CodeOf(block).find_first_of("|\r\n") == std::string_view::npos,
             "a code is one field");
+  }
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  if (line.empty()) {
+    return fields;
+  }
+  for (std::size_t bar = line.find('|'); bar != std::string_view::npos; bar = line.find('|')) {
+    fields.push_back(line.substr(0, bar));
+    line.remove_prefix(bar + 1);
+  }
+  fields.push_back(line);
+  return fields;
+}
+
+bool IsRecordOf(const std::vector<std::string_view>& fields, std::string_view word) {
+  return fields.size() >= 3 && fields[0] == word && fields[1] != "*" && fields[2] == "ipv4";
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::optional<std::uint64_t> Decimal(std::string_view text) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// Four octets of 0 to 255, one to three digits each, between three dots.
+std::optional<std::uint32_t> DottedAddress(std::string_view text) {
+  std::uint32_t address = 0;
+  for (int part = 0; part < 4; ++part) {
+    const std::size_t dot = part < 3 ? text.find('.') : text.size();
+    const std::string_view octet = text.substr(0, dot);
+    const auto number = Decimal(octet);
+    if (dot == std::string_view::npos || octet.size() > 3 || !number || *number > 255) {
+      return std::nullopt;
+    }
+    address = (address << 8) | static_cast<std::uint32_t>(*number);
+    text.remove_prefix(part < 3 ? dot + 1 : text.size());
+  }
+  return address;
+}
+
+// Each row against a plain reading of its line by fields, where decoding leaves the line as
+// it is (ASCII, or UTF-8 after a byte-order mark): the line is a record of the registry, and
+// the row holds its code, start and count. When the whole file is such text, each record is
+// a row or a skip.
+void CheckAgainstFields(const zorvik::BlockTable& table, std::size_t first,
+                        const zorvik::FileReport& report, std::size_t registry,
+                        std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool utf8 = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  std::vector<std::string_view> lines = zorvik::fuzz::ReferenceLines(bytes);
+  if (utf8) {
+    lines.front().remove_prefix(kByteOrderMark.size());
+  }
+  const auto as_is = [&](std::string_view line) {
+    return IsAscii(line) || (utf8 && zorvik::fuzz::IsValidUtf8(line));
+  };
+  const std::string_view word = zorvik::kRegistryFiles[registry].word;
+  for (std::size_t i = first; i < table.rows.size(); ++i) {
+    const zorvik::AddressBlock& block = table.rows[i];
+    const std::string_view line = lines[block.line - 1];
+    if (!as_is(line)) {
+      continue;
+    }
+    const std::vector<std::string_view> fields = Fields(line);
+    Require(IsRecordOf(fields, word),
+            "a row's line has the registry's word, a field 2 other than *, and ipv4");
+    Require(table.CodeOf(block) == fields[1], "a row's code is field 2 of its line");
+    Require(fields.size() >= 5, "a row's line has five fields");
+    const auto value = Decimal(fields[4]);
+    Require(!value || *value == block.value, "a row's count is field 5 of its line");
+    const auto start = DottedAddress(fields[3]);
+    Require(!start || *start == block.start, "a row's start is field 4 of its line");
+  }
+  if (std::all_of(lines.begin(), lines.end(), as_is)) {
+    const auto records = std::count_if(lines.begin(), lines.end(), [&](std::string_view line) {
+      return IsRecordOf(Fields(line), word);
+    });
+    Require(static_cast<std::size_t>(records) == report.rows + report.skipped_count,
+            "each record of the registry is a row or a skip");
   }
 }
 
@@ -162,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(report->rows <= report->lines, "no more rows than lines");
     Require(report->rows == table.rows.size() - rows_before, "the report counts the rows");
     Require(report->rows + report->skipped_count <= report->lines, "a skip is a line, not a row");
+    CheckAgainstFields(table, rows_before, *report, registry, bytes);
     CheckRows(table, rows_before, *report, registry);
   }
   CheckIndex(table, bytes);
