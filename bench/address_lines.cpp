@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lookup/dotted_address.hpp"
+#include "base/dotted_address.hpp"
 #include "random_addresses.hpp"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lookup/dotted_address.hpp"
+#include "base/dotted_address.hpp"
 
 namespace zorvik::bench {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 
 struct MMDB_s;
 

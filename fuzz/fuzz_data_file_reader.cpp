@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "checks.hpp"
-#include "data/ascii.hpp"
 #include "data/data_file_reader.hpp"
 #include "data/line_reader.hpp"
 #include "fuzz_file.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/dotted_address.hpp"
 #include "checks.hpp"
-#include "lookup/dotted_address.hpp"
 
 namespace {
 

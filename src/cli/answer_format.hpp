@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/expected.hpp"
+#include "base/dotted_address.hpp"
+#include "base/expected.hpp"
 #include "lookup/address_database.hpp"
-#include "lookup/dotted_address.hpp"
 
 namespace zorvik {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/fields.hpp"
 #include "cli/lookup_command.hpp"
 #include "data/data_folder.hpp"
-#include "data/fields.hpp"
 #include "data/load_error.hpp"
 #include "lookup/address_database.hpp"
 

@@ -58,7 +58,7 @@ void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_v
     for (std::size_t i = 0; i < batch.size(); ++i) {
       ++answers.inputs;
       if (errors[i]) {
-        formatter.Append(answers.output, batch[i], *errors[i]);
+        formatter.Append(answers.output, batch[i], Unexpected(*errors[i]));
         answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(*errors[i]) +
                                                              "): " + std::string(batch[i])});
       } else {

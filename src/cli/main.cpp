@@ -11,8 +11,8 @@
 #include "cli/windows_console.hpp"
 #endif
 
+#include "base/guarded_main.hpp"
 #include "cli/check_command.hpp"
-#include "cli/guarded_main.hpp"
 #include "cli/lookup_command.hpp"
 #include "data/file_access.hpp"
 #include "lookup/address_database.hpp"

@@ -1,14 +1,14 @@
 #include "data/country_table.hpp"
 
+#include "base/fields.hpp"
 #include "data/data_file_reader.hpp"
-#include "data/fields.hpp"
 
 namespace zorvik {
 
 Expected<LoadedCountries, LoadError> LoadCountryTable(const std::filesystem::path& path) {
   auto reader = DataFileReader::Open(path);
   if (!reader) {
-    return reader.error();
+    return Unexpected(reader.error());
   }
   LoadedCountries loaded;
   loaded.report.path = path;
@@ -26,7 +26,7 @@ Expected<LoadedCountries, LoadError> LoadCountryTable(const std::filesystem::pat
     loaded.table.rows.push_back({std::string(fields[1]), std::string(fields[2])});
   }
   if (auto error = reader->error()) {
-    return *error;
+    return Unexpected(*error);
   }
   loaded.report.lines = reader->line_number();
   loaded.report.rows = loaded.table.rows.size();

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "data/file_report.hpp"
 #include "data/load_error.hpp"
 

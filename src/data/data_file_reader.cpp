@@ -8,7 +8,7 @@ namespace zorvik {
 Expected<DataFileReader, LoadError> DataFileReader::Open(const std::filesystem::path& path) {
   auto file = OpenForReading(path);
   if (!file) {
-    return file.error();
+    return Unexpected(file.error());
   }
   return DataFileReader(path, std::move(file).value());
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "data/file_access.hpp"
 #include "data/line_reader.hpp"
 #include "data/load_error.hpp"

@@ -15,7 +15,7 @@ void FileCloser::operator()(std::FILE* file) const { std::fclose(file); }
 Expected<FileHandle, LoadError> OpenForReading(const std::filesystem::path& path) {
   std::error_code status_error;
   if (std::filesystem::is_directory(path, status_error)) {
-    return LoadError{path, 0, "is a folder, not a file"};
+    return Unexpected(LoadError{path, 0, "is a folder, not a file"});
   }
   errno = 0;
 #ifdef _WIN32
@@ -31,7 +31,7 @@ Expected<FileHandle, LoadError> OpenForReading(const std::filesystem::path& path
       cause = ENOTDIR;
     }
 #endif
-    return LoadError{path, 0, cause != 0 ? std::strerror(cause) : "cannot be opened"};
+    return Unexpected(LoadError{path, 0, cause != 0 ? std::strerror(cause) : "cannot be opened"});
   }
   return FileHandle(file);
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "data/load_error.hpp"
 
 namespace zorvik {

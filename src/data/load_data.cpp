@@ -9,7 +9,7 @@ Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder,
   LoadedData data;
   auto countries = LoadCountryTable(folder / kCountryFileName);
   if (!countries) {
-    return countries.error();
+    return Unexpected(countries.error());
   }
   data.countries = std::move(countries->table);
   data.country_report = std::move(countries->report);
@@ -20,7 +20,7 @@ Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder,
   }
   auto reports = LoadRegistryFiles(sources, data.blocks, options);
   if (!reports) {
-    return reports.error();
+    return Unexpected(reports.error());
   }
   std::move(reports->begin(), reports->end(), data.registry_reports.begin());
   return data;

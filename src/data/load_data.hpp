@@ -3,10 +3,10 @@
 #include <array>
 #include <filesystem>
 
+#include "base/expected.hpp"
 #include "data/block_table.hpp"
 #include "data/country_table.hpp"
 #include "data/data_folder.hpp"
-#include "data/expected.hpp"
 #include "data/file_report.hpp"
 #include "data/load_error.hpp"
 #include "data/registry_file.hpp"

@@ -98,7 +98,7 @@ ReadResult ReadAtOffset(std::FILE* file, std::uint64_t offset, std::span<char> b
 Expected<PositionalFile, LoadError> PositionalFile::Open(const std::filesystem::path& path) {
   auto file = OpenForReading(path);
   if (!file) {
-    return file.error();
+    return Unexpected(file.error());
   }
   const auto size = PositionalSize(file->get());
   return PositionalFile(path, std::move(file).value(), size);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "data/file_access.hpp"
 #include "data/load_error.hpp"
 

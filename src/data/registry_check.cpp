@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/fields.hpp"
 #include "data/block_table.hpp"
 #include "data/data_file_reader.hpp"
 #include "data/data_folder.hpp"
-#include "data/fields.hpp"
 #include "data/registry_file.hpp"
 
 namespace zorvik {
@@ -69,15 +69,15 @@ Expected<RegistryCheck, LoadError> CheckRegistryFile(const std::filesystem::path
                                                      std::size_t registry) {
   const std::string_view word = kRegistryFiles.at(registry).word;
   if (auto error = CheckVersionLine(path, word)) {
-    return *error;
+    return Unexpected(*error);
   }
   BlockTable table;
   auto report = LoadRegistryFile(path, registry, table);
   if (!report) {
-    return report.error();
+    return Unexpected(report.error());
   }
   if (report->rows == 0) {
-    return LoadError{path, 0, "holds no IPv4 records of " + std::string(word)};
+    return Unexpected(LoadError{path, 0, "holds no IPv4 records of " + std::string(word)});
   }
   return RegistryCheck{report->lines, report->rows, report->skipped_count};
 }

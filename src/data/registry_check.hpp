@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "data/load_error.hpp"
 
 namespace zorvik {

@@ -107,8 +107,8 @@ Expected<std::vector<FileReport>, LoadError> LoadRegistryFiles(
       pieces.Stop();
       helpers.Join();
       table.rows.resize(rows_before);
-      return LoadError{files[tasks[i].file].path, report.lines + result.error_line,
-                       std::strerror(result.read_error)};
+      return Unexpected(LoadError{files[tasks[i].file].path, report.lines + result.error_line,
+                                  std::strerror(result.read_error)});
     }
     if (tasks[i].piece == 0) {
       report.path = files[tasks[i].file].path;
@@ -122,7 +122,7 @@ Expected<std::vector<FileReport>, LoadError> LoadRegistryFiles(
   helpers.Join();
   if (open_error) {
     table.rows.resize(rows_before);
-    return *open_error;
+    return Unexpected(*open_error);
   }
   return reports;
 }
@@ -133,7 +133,7 @@ Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& pa
   const RegistryFileToLoad source{path, registry};
   auto reports = LoadRegistryFiles(std::span(&source, 1), table, options);
   if (!reports) {
-    return reports.error();
+    return Unexpected(reports.error());
   }
   return std::move(reports->front());
 }

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "base/expected.hpp"
 #include "data/block_table.hpp"
-#include "data/expected.hpp"
 #include "data/file_report.hpp"
 #include "data/load_error.hpp"
 

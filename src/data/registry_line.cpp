@@ -11,10 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "data/byte_words.hpp"
+#include "base/byte_words.hpp"
+#include "base/dotted_address.hpp"
+#include "base/fields.hpp"
 #include "data/data_folder.hpp"
-#include "data/fields.hpp"
-#include "lookup/dotted_address.hpp"
 
 namespace zorvik {
 namespace {
@@ -26,21 +26,21 @@ constexpr std::uint32_t kIpv4Word = 'i' | ('p' << 8) | ('v' << 16) | (std::uint3
 // Field 5: decimal digits alone, 1 to 2^31 - 1.
 Expected<std::uint32_t, std::string> ParseValue(std::string_view text) {
   if (text.empty()) {
-    return std::string("value is not decimal digits");
+    return Unexpected(std::string("value is not decimal digits"));
   }
   std::uint64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') {
-      return std::string("value is not decimal digits");
+      return Unexpected(std::string("value is not decimal digits"));
     }
     value =
         std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), kAddressSpace);
   }
   if (value == 0) {
-    return std::string("value is 0");
+    return Unexpected(std::string("value is 0"));
   }
   if (value > kLargestValue) {
-    return std::string("value is above 2147483647");
+    return Unexpected(std::string("value is above 2147483647"));
   }
   return static_cast<std::uint32_t>(value);
 }
@@ -50,14 +50,14 @@ Expected<AddressBlock, std::string> ParseBlock(std::string_view start_text,
                                                std::string_view value_text) {
   const auto start = ParseDottedAddress(start_text);
   if (!start) {
-    return "start is not an address: " + Describe(start.error());
+    return Unexpected("start is not an address: " + Describe(start.error()));
   }
   const auto value = ParseValue(value_text);
   if (!value) {
-    return value.error();
+    return Unexpected(value.error());
   }
   if (std::uint64_t{*start} + *value > kAddressSpace) {
-    return std::string("block runs past 255.255.255.255");
+    return Unexpected(std::string("block runs past 255.255.255.255"));
   }
   AddressBlock block;
   block.start = *start;

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "data/ascii.hpp"
-#include "data/line_splitter.hpp"
+#include "base/ascii.hpp"
+#include "base/line_splitter.hpp"
 #include "data/registry_line.hpp"
 
 namespace zorvik {

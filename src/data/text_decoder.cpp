@@ -5,8 +5,8 @@
 #include <climits>
 #include <utility>
 
-#include "data/ascii.hpp"
-#include "data/utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

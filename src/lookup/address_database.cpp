@@ -7,7 +7,7 @@ namespace zorvik {
 Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder) {
   auto data = LoadData(folder);
   if (!data) {
-    return data.error();
+    return Unexpected(data.error());
   }
   AddressDatabase database{std::move(data).value(), {}, {}};
   database.index = BuildBlockIndex(database.data.blocks.rows);
@@ -32,7 +32,7 @@ Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase
                                                            std::string_view text) {
   const auto address = ParseDottedAddress(text);
   if (!address) {
-    return address.error();
+    return Unexpected(address.error());
   }
   return LookupAddressValue(database, *address);
 }

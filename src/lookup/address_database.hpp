@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "data/expected.hpp"
+#include "base/dotted_address.hpp"
+#include "base/expected.hpp"
 #include "data/load_data.hpp"
 #include "data/load_error.hpp"
 #include "lookup/block_index.hpp"
-#include "lookup/dotted_address.hpp"
 
 namespace zorvik {
 

@@ -16,11 +16,11 @@ namespace {
 Expected<std::string, Failure> ReadLocalFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    return Failure{"cannot be opened"};
+    return Unexpected(Failure{"cannot be opened"});
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    return Failure{"cannot be read"};
+    return Unexpected(Failure{"cannot be read"});
   }
   return bytes;
 }
@@ -72,32 +72,32 @@ Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data
   if (!source.digest_location.empty()) {
     auto text = fetcher.Get(source, source.digest_location, {});
     if (!text) {
-      return UpdateFailure{source.digest_location, text.error().reason};
+      return Unexpected(UpdateFailure{source.digest_location, text.error().reason});
     }
     auto hex = DigestFor(*text, BaseName(source.location));
     if (!hex) {
-      return UpdateFailure{source.digest_location, hex.error().reason};
+      return Unexpected(UpdateFailure{source.digest_location, hex.error().reason});
     }
     digest = *std::move(hex);
   }
   auto bytes = fetcher.Get(source, source.location, BaseName(source.location));
   if (!bytes) {
-    return UpdateFailure{source.location, bytes.error().reason};
+    return Unexpected(UpdateFailure{source.location, bytes.error().reason});
   }
   if (digest) {
     if (auto mismatch = CheckDigest(*bytes, *digest)) {
-      return UpdateFailure{source.location, *mismatch};
+      return Unexpected(UpdateFailure{source.location, *mismatch});
     }
   }
   const std::string_view file_name = kRegistryFiles[source.registry].file_name;
   auto staged = StagedFile::Write(data_folder / file_name, *bytes);
   if (!staged) {
-    return UpdateFailure{source.location,
-                         "cannot be written to the data folder: " + staged.error()};
+    return Unexpected(
+        UpdateFailure{source.location, "cannot be written to the data folder: " + staged.error()});
   }
   auto check = CheckContent(staged->staged_path(), source.registry);
   if (!check) {
-    return UpdateFailure{source.location, check.error()};
+    return Unexpected(UpdateFailure{source.location, check.error()});
   }
   UpdatedFile report{std::string(file_name), source.location, bytes->size(), digest.has_value(),
                      *check};
@@ -113,11 +113,11 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
   std::vector<Staged> staged;
   for (const RegistrySource& source : sources) {
     if (hooks.cancelled && hooks.cancelled()) {
-      return UpdateFailure{source.location, "interrupted"};
+      return Unexpected(UpdateFailure{source.location, "interrupted"});
     }
     auto file = FetchAndVerify(data_folder, source, fetcher);
     if (!file) {
-      return file.error();  // the files staged so far are removed on the way out
+      return Unexpected(file.error());  // the files staged so far are removed on the way out
     }
     staged.push_back(std::move(file).value());
   }
@@ -125,7 +125,8 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
   std::vector<UpdatedFile> updated;
   for (Staged& file : staged) {
     if (auto error = file.file.Commit()) {
-      return UpdateFailure{file.report.location, "cannot replace the old file: " + *error};
+      return Unexpected(
+          UpdateFailure{file.report.location, "cannot replace the old file: " + *error});
     }
     updated.push_back(std::move(file.report));
   }

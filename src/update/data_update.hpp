@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "data/registry_check.hpp"
 #include "update/download.hpp"
 #include "update/update_sources.hpp"

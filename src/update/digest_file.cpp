@@ -93,13 +93,14 @@ Expected<std::string, Failure> DigestFor(std::string_view digest_file, std::stri
     }
     auto digest = ParseLine(line);
     if (!digest) {
-      return Failure{"not an MD5 digest file: a line reads \"" + std::string(line.substr(0, 60)) +
-                     (line.size() > 60 ? "...\"" : "\"")};
+      return Unexpected(Failure{"not an MD5 digest file: a line reads \"" +
+                                std::string(line.substr(0, 60)) +
+                                (line.size() > 60 ? "...\"" : "\"")});
     }
     digests.push_back(*std::move(digest));
   }
   if (digests.empty()) {
-    return Failure{"the digest file is empty"};
+    return Unexpected(Failure{"the digest file is empty"});
   }
   if (digests.size() == 1) {
     return digests.front().hex;
@@ -109,7 +110,8 @@ Expected<std::string, Failure> DigestFor(std::string_view digest_file, std::stri
       return digest.hex;
     }
   }
-  return Failure{"the digest file lists several files but not " + std::string(file_name)};
+  return Unexpected(
+      Failure{"the digest file lists several files but not " + std::string(file_name)});
 }
 
 }  // namespace zorvik

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "update/failure.hpp"
 
 namespace zorvik {

@@ -139,7 +139,7 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
 Expected<std::string, Failure> Downloader::Fetch(const std::string& url,
                                                  const TransferHooks& hooks) {
   if (curl_ == nullptr) {
-    return Failure{"libcurl could not be started"};
+    return Unexpected(Failure{"libcurl could not be started"});
   }
   std::string body;
   auto delay = settings_.first_retry_delay;
@@ -153,7 +153,7 @@ Expected<std::string, Failure> Downloader::Fetch(const std::string& url,
       if (attempt > 1) {
         result.reason += " (after " + std::to_string(attempt) + " attempts)";
       }
-      return Failure{result.reason};
+      return Unexpected(Failure{result.reason});
     }
     Pause(delay, hooks);
     delay *= 2;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "update/failure.hpp"
 
 namespace zorvik {

@@ -96,20 +96,20 @@ Expected<StagedFile, std::string> StagedFile::Write(const std::filesystem::path&
     staged = CandidateName(target, random);
     fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || tries == 100)) {
-      return ErrorText(staged, errno);
+      return Unexpected(ErrorText(staged, errno));
     }
   }
   Descriptor file(fd);
   // From here on the object owns the temporary file and removes it on every failure.
   StagedFile result(target, staged);
   if (auto error = WriteAll(file.get(), bytes, staged)) {
-    return *error;
+    return Unexpected(*error);
   }
   if (::fsync(file.get()) != 0) {
-    return ErrorText(staged, errno);
+    return Unexpected(ErrorText(staged, errno));
   }
   if (::close(file.Release()) != 0) {
-    return ErrorText(staged, errno);
+    return Unexpected(ErrorText(staged, errno));
   }
   return result;
 }

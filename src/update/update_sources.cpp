@@ -100,7 +100,7 @@ Expected<UpdateSources, std::string> FolderSources(const std::filesystem::path& 
     }
   }
   if (!missing.empty()) {
-    return folder.string() + " lacks the statistics of " + missing;
+    return Unexpected(folder.string() + " lacks the statistics of " + missing);
   }
   return sources;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/expected.hpp"
 #include "data/data_folder.hpp"
-#include "data/expected.hpp"
 
 namespace zorvik {
 

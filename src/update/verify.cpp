@@ -18,8 +18,9 @@ Expected<RegistryCheck, std::string> CheckContent(const std::filesystem::path& p
   auto check = CheckRegistryFile(path, registry);
   if (!check) {
     const LoadError& error = check.error();
-    return (error.line != 0 ? "line " + std::to_string(error.line) + ": " : std::string()) +
-           error.reason;
+    return Unexpected(
+        (error.line != 0 ? "line " + std::to_string(error.line) + ": " : std::string()) +
+        error.reason);
   }
   return *check;
 }

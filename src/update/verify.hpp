@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 #include "data/registry_check.hpp"
 
 namespace zorvik {

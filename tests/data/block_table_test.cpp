@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/dotted_address.hpp"
 #include "data/registry_file.hpp"
-#include "lookup/dotted_address.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fields.hpp"
 #include "code_page.hpp"
 #include "data/data_file_reader.hpp"
-#include "data/fields.hpp"
 #include "decoded_lines.hpp"
 
 namespace zorvik {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/expected.hpp"
+#include "base/expected.hpp"
 
 namespace zorvik {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "cli/guarded_main.hpp"
+#include "base/guarded_main.hpp"
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
 #include "data/load_error.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "data/byte_words.hpp"
+#include "base/byte_words.hpp"
 
 namespace zorvik {
 

@@ -1,4 +1,4 @@
-#include "lookup/dotted_address.hpp"
+#include "base/dotted_address.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "data/ascii.hpp"
-#include "data/byte_words.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_words.hpp"
 
 namespace zorvik {
 namespace {
@@ -171,13 +171,13 @@ Expected<std::uint32_t, AddressTextError> ParseAscii(std::string_view text) {
     }
   }
   if (part < 3) {
-    return AddressTextError{Kind::kFewerThanFourParts, 0};
+    return Unexpected(AddressTextError{Kind::kFewerThanFourParts, 0});
   }
   if (part == 3) {
     end_part();
   }
   if (error) {
-    return *error;
+    return Unexpected(*error);
   }
   return address;
 }

@@ -1,4 +1,4 @@
-#include "lookup/dotted_address.hpp"
+#include "base/dotted_address.hpp"
 
 #include <gtest/gtest.h>
 
