@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "base/ascii.hpp"
+#include "base/line_splitter.hpp"
 #include "checks.hpp"
-#include "data/data_file_reader.hpp"
-#include "data/line_reader.hpp"
+#include "data/decoded_lines.hpp"
+#include "data/file_access.hpp"
 #include "fuzz_file.hpp"
 
 namespace {
@@ -17,32 +18,33 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool HasLineEnd(std::string_view line) { return line.find_first_of("\r\n") != line.npos; }
 
-// Small buffers, so that lines and CR LF pairs often straddle a refill.
+// Small pieces, so that cuts often fall near CR LF pairs, as loading on several threads cuts.
 void CheckRawLines(std::string_view bytes, const std::vector<std::string_view>& expected) {
-  zorvik::fuzz::FuzzFile file(bytes);
-  const std::size_t buffer_size = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 19;
-  zorvik::LineReader reader(file.stream(), buffer_size);
-  std::string_view line;
+  const std::size_t piece_size = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 19;
   std::size_t count = 0;
-  while (reader.Next(line)) {
-    Require(count < expected.size(), "no more lines than the bytes hold");
-    Require(!HasLineEnd(line), "a raw line holds no CR or LF");
-    Require(line == expected[count], "a raw line is the bytes between two line ends");
-    ++count;
-    Require(reader.line_number() == count, "line_number counts the lines returned");
+  for (const std::string_view piece : zorvik::CutAtLineStarts(bytes, piece_size)) {
+    zorvik::LineSplitter lines(piece);
+    std::string_view line;
+    while (lines.Next(line)) {
+      Require(count < expected.size(), "no more lines than the bytes hold");
+      Require(!HasLineEnd(line), "a raw line holds no CR or LF");
+      Require(line == expected[count], "a raw line is the bytes between two line ends");
+      ++count;
+    }
   }
   Require(count == expected.size(), "every line is read");
-  Require(reader.read_error() == 0, "no read error");
 }
 
 void CheckDecodedLines(std::string_view bytes, const std::vector<std::string_view>& expected) {
   zorvik::fuzz::FuzzFile file(bytes);
-  auto reader = zorvik::DataFileReader::Open(file.path());
-  Require(reader.has_value(), "the file opens");
+  const auto read = zorvik::ReadDataFile(file.path());
+  Require(read.has_value(), "the file is read");
+  Require(*read == bytes, "the file is read whole");
+  auto reader = zorvik::DecodedLines::OfFile(*read);
   const bool utf8 = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
   std::string_view line;
   std::size_t count = 0;
-  while (reader->Next(line)) {
+  while (reader.Next(line)) {
     Require(count < expected.size(), "no more decoded lines than raw lines");
     Require(!HasLineEnd(line), "a decoded line holds no CR or LF");
     Require(zorvik::fuzz::IsValidUtf8(line), "a decoded line is valid UTF-8");
@@ -56,7 +58,6 @@ void CheckDecodedLines(std::string_view bytes, const std::vector<std::string_vie
     ++count;
   }
   Require(count == expected.size(), "every line is decoded");
-  Require(!reader->error(), "no read error");
 }
 
 }  // namespace

@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "data/data_file_reader.hpp"
+#include "data/decoded_lines.hpp"
+#include "data/file_access.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik::testing {
 
 std::vector<std::string> DecodedLines(std::string_view bytes) {
   const TestFolder folder;
-  auto reader = DataFileReader::Open(folder.Write("file.vorn", bytes));
-  if (!reader) {
-    ADD_FAILURE() << Describe(reader.error());
+  const auto read = ReadDataFile(folder.Write("file.vorn", bytes));
+  if (!read) {
+    ADD_FAILURE() << Describe(read.error());
     return {};
   }
   std::vector<std::string> lines;
+  auto decoded = ::zorvik::DecodedLines::OfFile(*read);
   std::string_view line;
-  while (reader->Next(line)) {
+  while (decoded.Next(line)) {
     lines.emplace_back(line);
   }
   return lines;

@@ -48,12 +48,21 @@ std::filesystem::path TestFolder::Write(std::string_view name, std::string_view 
   return file;
 }
 
+std::string EmptyStatistics(std::string_view registry) {
+  const std::string word(registry);
+  return "2.3|" + word + "|20260213|0|19700101|20260213|+0000\n" + word + "|*|ipv4|*|0|summary\n";
+}
+
 void WriteDataFolder(const TestFolder& folder, const DataFiles& files) {
   folder.Write(kCountryFileName, files.countries);
   const std::string* registry_text[] = {&files.afrinic, &files.apnic, &files.arin, &files.lacnic,
                                         &files.ripencc};
   for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
-    folder.Write(kRegistryFiles[i].file_name, *registry_text[i]);
+    // A file left empty is the whole statistics of a registry that has no records; an empty
+    // file fails the load.
+    const std::string& text = *registry_text[i];
+    folder.Write(kRegistryFiles[i].file_name,
+                 text.empty() ? EmptyStatistics(kRegistryFiles[i].word) : text);
   }
 }
 

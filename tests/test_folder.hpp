@@ -31,7 +31,12 @@ struct DataFiles {
   std::string lacnic;
   std::string ripencc;
 };
+// Writes the six files; a registry file left empty gets the version and summary lines of a
+// registry with no records.
 void WriteDataFolder(const TestFolder& folder, const DataFiles& files);
+
+// The statistics of a registry that has no records: its version line and IPv4 summary.
+std::string EmptyStatistics(std::string_view registry);
 
 // The registries' real statistics, if this machine has them (empty path otherwise).
 std::filesystem::path SharedStatistics(std::string_view day);

@@ -2,10 +2,11 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace zorvik {
 
-// Splits bytes held in memory into lines, by the rules of LineReader: CR LF, a lone CR and a
+// Splits bytes held in memory into lines: CR LF, a lone CR and a
 // lone LF each end a line and are not part of it; a last line without a line end is still a
 // line; a line end at the very end does not start another, empty line.
 class LineSplitter {
@@ -56,5 +57,26 @@ class LineSplitter {
   const char* next_lf_ = nullptr;
   const char* next_cr_ = nullptr;
 };
+
+// Cuts bytes into pieces of about `piece_size` bytes (at least one byte each), each cut just
+// after a line end, so that the pieces' lines are the lines of the whole.
+inline std::vector<std::string_view> CutAtLineStarts(std::string_view bytes,
+                                                     std::size_t piece_size) {
+  std::vector<std::string_view> pieces;
+  piece_size = piece_size == 0 ? 1 : piece_size;
+  while (!bytes.empty()) {
+    std::size_t cut = bytes.size();
+    if (piece_size < bytes.size()) {
+      const std::size_t end = bytes.find_first_of("\r\n", piece_size - 1);
+      if (end != std::string_view::npos) {
+        const bool cr_lf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+        cut = end + (cr_lf ? 2 : 1);
+      }
+    }
+    pieces.push_back(bytes.substr(0, cut));
+    bytes.remove_prefix(cut);
+  }
+  return pieces;
+}
 
 }  // namespace zorvik

@@ -5,7 +5,7 @@
 namespace zorvik {
 
 std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
-  std::string key(text);
+  std::string key(text.substr(0, kMaxDetail));
   const auto [entry, inserted] =
       detail_ids.try_emplace(key, static_cast<std::uint32_t>(details.size()));
   if (inserted) {

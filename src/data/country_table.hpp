@@ -30,7 +30,8 @@ struct LoadedCountries {
   FileReport report;
 };
 
-// Reads a TAB-separated country file. Lines with fewer than two fields are skipped and reported.
+// Reads a TAB-separated country file. Lines with fewer than two fields are skipped and reported;
+// a file without any other line is an error.
 Expected<LoadedCountries, LoadError> LoadCountryTable(const std::filesystem::path& path);
 
 // The first row whose code equals `code` exactly, if any.

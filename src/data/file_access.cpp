@@ -1,39 +1,162 @@
 #include "data/file_access.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace zorvik {
+namespace {
 
-void FileCloser::operator()(std::FILE* file) const { std::fclose(file); }
+std::string TooLarge(std::uint64_t largest) {
+  return "is larger than " + std::to_string(largest >> 20) + " MiB, too large for a data file";
+}
 
-Expected<FileHandle, LoadError> OpenForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+
+Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path, HANDLE file,
+                                              std::uint64_t largest) {
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    return Unexpected(LoadError{path, 0, "is not a regular file (a pipe or a device)"});
+  }
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) == 0) {
+    return Unexpected(LoadError{path, 0, "its size cannot be read"});
+  }
+  if (static_cast<std::uint64_t>(size.QuadPart) > largest) {
+    return Unexpected(LoadError{path, 0, TooLarge(largest)});
+  }
+  std::string bytes;
+  // One byte more than the size, so that a file that grew meanwhile is seen to.
+  std::size_t wanted = static_cast<std::size_t>(size.QuadPart) + 1;
+  std::size_t used = 0;
+  for (;;) {
+    bytes.resize(used + wanted);
+    DWORD got = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(wanted, 1U << 30));
+    if (ReadFile(file, bytes.data() + used, asked, &got, nullptr) == 0) {
+      return Unexpected(LoadError{path, 0, "cannot be read"});
+    }
+    used += got;
+    if (got == 0) {
+      break;
+    }
+    if (used > largest) {
+      return Unexpected(LoadError{path, 0, TooLarge(largest)});
+    }
+    wanted = std::max<std::size_t>(wanted - std::min<std::size_t>(wanted, got), 1U << 16);
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+#else
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return "is a folder, not a file";
+  }
+  if (S_ISFIFO(mode)) {
+    return "is a FIFO, not a regular file";
+  }
+  if (S_ISSOCK(mode)) {
+    return "is a socket, not a regular file";
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return "is a device, not a regular file";
+  }
+  return "is not a regular file";
+}
+
+Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path, int file,
+                                              std::uint64_t largest) {
+  struct stat status {};
+  if (fstat(file, &status) != 0) {
+    return Unexpected(LoadError{path, 0, std::strerror(errno)});
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return Unexpected(LoadError{path, 0, KindOf(status.st_mode)});
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > largest) {
+    return Unexpected(LoadError{path, 0, TooLarge(largest)});
+  }
+  std::string bytes;
+  // One byte more than the size, so that a file that grew meanwhile is seen to.
+  std::size_t wanted = static_cast<std::size_t>(status.st_size) + 1;
+  std::size_t used = 0;
+  for (;;) {
+    bytes.resize(used + wanted);
+    const ssize_t got = read(file, bytes.data() + used, wanted);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Unexpected(LoadError{path, 0, std::strerror(errno)});
+    }
+    if (got == 0) {
+      break;
+    }
+    used += static_cast<std::size_t>(got);
+    if (used > largest) {
+      return Unexpected(LoadError{path, 0, TooLarge(largest)});
+    }
+    wanted = static_cast<std::size_t>(got) < wanted ? wanted - static_cast<std::size_t>(got)
+                                                    : std::size_t{1} << 16;
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+#endif
+
+}  // namespace
+
+Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
+                                              std::uint64_t largest) {
+#ifdef _WIN32
   std::error_code status_error;
   if (std::filesystem::is_directory(path, status_error)) {
     return Unexpected(LoadError{path, 0, "is a folder, not a file"});
   }
-  errno = 0;
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-  if (file == nullptr) {
-    int cause = errno;
-#ifdef _WIN32
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD cause = GetLastError();
+    int code = cause == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
     // Windows reports a file in place of the folder as a missing path; say what POSIX says.
-    if (cause == ENOENT && std::filesystem::is_regular_file(path.parent_path(), status_error)) {
-      cause = ENOTDIR;
+    if (code == ENOENT && std::filesystem::is_regular_file(path.parent_path(), status_error)) {
+      code = ENOTDIR;
     }
-#endif
-    return Unexpected(LoadError{path, 0, cause != 0 ? std::strerror(cause) : "cannot be opened"});
+    return Unexpected(LoadError{path, 0, std::strerror(code)});
   }
-  return FileHandle(file);
+  auto bytes = ReadOpenFile(path, file, largest);
+  CloseHandle(file);
+  return bytes;
+#else
+  // Not blocking, so that opening a FIFO does not wait for a writer before it can be refused.
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) {
+    const int cause = errno;
+    // A socket cannot be opened at all; say what it is rather than what open said.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      return Unexpected(LoadError{path, 0, KindOf(status.st_mode)});
+    }
+    return Unexpected(LoadError{path, 0, std::strerror(cause)});
+  }
+  auto bytes = ReadOpenFile(path, file, largest);
+  close(file);
+  return bytes;
+#endif
 }
 
 std::filesystem::path ExecutableFolder() {

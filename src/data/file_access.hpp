@@ -1,21 +1,23 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <string>
 
 #include "base/expected.hpp"
 #include "data/load_error.hpp"
 
 namespace zorvik {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const;
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+// No data file comes near this; anything larger is not one, and is refused before it fills
+// the memory.
+inline constexpr std::uint64_t kLargestDataFile = std::uint64_t{256} << 20;
 
-// Opens a file for reading its bytes; a folder or an unreadable file is an error naming the path.
-Expected<FileHandle, LoadError> OpenForReading(const std::filesystem::path& path);
+// The whole of a data file, read through one open handle. Only a regular file is read: a
+// folder, FIFO, device or socket is refused by name before anything waits on it, and so is a
+// file larger than `largest`.
+Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
+                                              std::uint64_t largest = kLargestDataFile);
 
 // The folder that holds the running executable (empty if the system cannot tell).
 std::filesystem::path ExecutableFolder();

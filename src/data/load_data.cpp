@@ -1,11 +1,15 @@
 #include "data/load_data.hpp"
 
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace zorvik {
 
-Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder,
-                                         const LoadOptions& options) {
+namespace {
+
+Expected<LoadedData, LoadError> LoadFolder(const std::filesystem::path& folder,
+                                           const LoadOptions& options) {
   LoadedData data;
   auto countries = LoadCountryTable(folder / kCountryFileName);
   if (!countries) {
@@ -24,6 +28,17 @@ Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder,
   }
   std::move(reports->begin(), reports->end(), data.registry_reports.begin());
   return data;
+}
+
+}  // namespace
+
+Expected<LoadedData, LoadError> LoadData(const std::filesystem::path& folder,
+                                         const LoadOptions& options) {
+  try {
+    return LoadFolder(folder, options);
+  } catch (const std::exception& error) {
+    return Unexpected(LoadError{folder, 0, std::string("cannot be loaded: ") + error.what()});
+  }
 }
 
 }  // namespace zorvik

@@ -6,8 +6,9 @@
 
 #include "base/fields.hpp"
 #include "data/block_table.hpp"
-#include "data/data_file_reader.hpp"
 #include "data/data_folder.hpp"
+#include "data/decoded_lines.hpp"
+#include "data/file_access.hpp"
 #include "data/registry_file.hpp"
 
 namespace zorvik {
@@ -34,31 +35,29 @@ std::string Excerpt(std::string_view line) {
 
 std::optional<LoadError> CheckVersionLine(const std::filesystem::path& path,
                                           std::string_view word) {
-  auto reader = DataFileReader::Open(path);
-  if (!reader) {
-    return reader.error();
+  const auto bytes = ReadDataFile(path);
+  if (!bytes) {
+    return bytes.error();
   }
+  DecodedLines lines = DecodedLines::OfFile(*bytes);
   std::string_view line;
-  while (reader->Next(line)) {
+  while (lines.Next(line)) {
     if (line.empty() || line.front() == '#') {
       continue;
     }
     const Fields fields = SplitFields(line, '|');
     if (fields.count < 2 || !IsVersionNumber(fields[1])) {
-      return LoadError{path, reader->line_number(),
+      return LoadError{path, lines.line_number(),
                        "not a registry statistics file: the first line that is not a comment "
                        "should be the version line, but it is \"" +
                            Excerpt(line) + "\""};
     }
     if (fields[2] != word) {
-      return LoadError{path, reader->line_number(),
+      return LoadError{path, lines.line_number(),
                        "the version line names the registry \"" + std::string(fields[2]) +
                            "\", not \"" + std::string(word) + "\""};
     }
     return std::nullopt;
-  }
-  if (auto error = reader->error()) {
-    return error;
   }
   return LoadError{path, 0, "not a registry statistics file: it has no version line"};
 }

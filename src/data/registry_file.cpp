@@ -1,29 +1,56 @@
 #include "data/registry_file.hpp"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <exception>
+#include <future>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
-#include "data/parallel_tasks.hpp"
-#include "data/piece_plan.hpp"
-#include "data/positional_file.hpp"
-#include "data/registry_piece.hpp"
+#include "base/line_splitter.hpp"
+#include "base/worker_threads.hpp"
+#include "data/data_folder.hpp"
+#include "data/decoded_lines.hpp"
+#include "data/file_access.hpp"
+#include "data/registry_line.hpp"
 
 namespace zorvik {
 namespace {
 
-// A file opened once for all its pieces.
-struct PlannedFile {
-  PositionalFile file;
-  PiecePlan plan;
+// What one piece of a registry file gave, with line numbers counted from the piece's first
+// line; the rows' lines as well as the skips'.
+struct PieceResult {
+  BlockTable table;
+  FileReport report;
 };
 
-struct PieceTask {
-  std::size_t file = 0;
-  std::size_t piece = 0;
+struct Piece {
+  std::string_view bytes;
+  std::future<void> done;
+  PieceResult result;
 };
+
+// A registry file read whole, and its pieces on their way through the threads.
+struct FileInWork {
+  std::string bytes;
+  std::vector<std::unique_ptr<Piece>> pieces;
+};
+
+void LoadPiece(std::string_view bytes, SourceEncoding encoding, std::size_t registry,
+               PieceResult& result) {
+  // Room for as many rows as the piece can hold at most, so that the table is never copied
+  // while it grows; room that stays unused is never touched, so it costs address space only.
+  constexpr std::size_t kShortestRecord = 21;  // "arin||ipv4|0.0.0.0|1" and its line end
+  result.table.rows.reserve(bytes.size() / kShortestRecord + 1);
+  RegistryLineLoader loader(registry, result.table, result.report);
+  DecodedLines lines(bytes, encoding);
+  std::string_view line;
+  while (lines.Next(line)) {
+    loader.Add(line, lines.line_number());
+  }
+  result.report.lines = lines.line_number();
+}
 
 // Adds one piece's report to that of its file; `report.lines` are the lines before the piece.
 void JoinReport(FileReport& report, FileReport& piece) {
@@ -36,95 +63,99 @@ void JoinReport(FileReport& report, FileReport& piece) {
   }
   report.rows += piece.rows;
   report.lines += piece.lines;
+  report.registry_lines += piece.registry_lines;
+  report.records += piece.records;
+  report.ipv4_records += piece.ipv4_records;
+  if (!report.stated.records) {
+    report.stated.records = piece.stated.records;
+  }
+  if (!report.stated.ipv4) {
+    report.stated.ipv4 = piece.stated.ipv4;
+  }
 }
 
-// Makes room for as many rows as the files can hold at most, so that the table is never
-// copied while it grows. Room that stays unused is never touched, so it costs address space
-// only.
-void ReserveRows(const std::vector<PlannedFile>& planned, BlockTable& table) {
-  constexpr std::uint64_t kShortestRecord = 21;  // "arin||ipv4|0.0.0.0|1" and its line end
-  std::uint64_t most = 0;
-  for (const PlannedFile& file : planned) {
-    most += file.file.size().value_or(0) / kShortestRecord + 1;
+// The start of the first line, to tell in messages what the file is.
+std::string FirstLine(std::string_view file_bytes) {
+  DecodedLines lines = DecodedLines::OfFile(file_bytes.substr(0, 4 * FileReport::kFirstLineLength));
+  std::string_view line;
+  return lines.Next(line) ? std::string(line) : std::string();
+}
+
+Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryFileToLoad> files,
+                                                       BlockTable& table,
+                                                       const LoadOptions& options) {
+  // Each file is read whole and its pieces are handed to the threads at once, so that the next
+  // file is read while they work. Files after one that cannot be read cannot change the
+  // outcome, so they are not read.
+  std::vector<FileInWork> work(files.size());
+  WorkerThreads threads(options.threads);  // declared after the work, so joined before it goes
+  std::optional<LoadError> read_error;
+  std::size_t read_count = 0;
+  for (; read_count < files.size(); ++read_count) {
+    const RegistryFileToLoad& file = files[read_count];
+    auto bytes = ReadDataFile(file.path);
+    if (!bytes) {
+      read_error = std::move(bytes).error();
+      break;
+    }
+    FileInWork& in_work = work[read_count];
+    in_work.bytes = std::move(bytes).value();
+    const SourceEncoding encoding = EncodingOf(in_work.bytes);
+    for (const std::string_view piece_bytes :
+         CutAtLineStarts(WithoutByteOrderMark(in_work.bytes), options.piece_size)) {
+      auto piece = std::make_unique<Piece>();
+      piece->bytes = piece_bytes;
+      Piece& submitted = *piece;
+      piece->done = threads.Submit([&submitted, encoding, registry = file.registry] {
+        LoadPiece(submitted.bytes, encoding, registry, submitted.result);
+      });
+      in_work.pieces.push_back(std::move(piece));
+    }
   }
-  if (most < table.rows.max_size() - table.rows.size()) {
-    table.rows.reserve(table.rows.size() + static_cast<std::size_t>(most));
+
+  // The pieces are joined in file order and piece order, which gives the table that reading
+  // the files one after another, line by line, would give.
+  const std::size_t rows_before = table.rows.size();
+  std::vector<FileReport> reports(read_count);
+  for (std::size_t i = 0; i < read_count; ++i) {
+    FileReport& report = reports[i];
+    report.path = files[i].path;
+    report.first_line = FirstLine(work[i].bytes);
+    report.KeepFirstLine(report.first_line);
+    for (const auto& piece : work[i].pieces) {
+      piece->done.get();  // rethrows what the piece's thread threw
+      AppendBlocks(table, piece->result.table, static_cast<std::uint32_t>(report.lines));
+      JoinReport(report, piece->result.report);
+      piece->result = {};
+    }
+    work[i] = {};
+    if (report.registry_lines == 0) {
+      table.rows.resize(rows_before);
+      return Unexpected(LoadError{
+          files[i].path, 0,
+          "holds no statistics of " + std::string(kRegistryFiles.at(files[i].registry).word)});
+    }
   }
+  if (read_error) {
+    table.rows.resize(rows_before);
+    return Unexpected(*std::move(read_error));
+  }
+  return reports;
 }
 
 }  // namespace
 
 Expected<std::vector<FileReport>, LoadError> LoadRegistryFiles(
     std::span<const RegistryFileToLoad> files, BlockTable& table, const LoadOptions& options) {
-  // Files after one that cannot be opened cannot change the outcome, so they are not read.
-  std::vector<PlannedFile> planned;
-  planned.reserve(files.size());
-  std::optional<LoadError> open_error;
-  std::vector<PieceTask> tasks;
-  for (const RegistryFileToLoad& source : files) {
-    auto file = PositionalFile::Open(source.path);
-    if (!file) {
-      open_error = file.error();
-      break;
-    }
-    PiecePlan plan = PlanPieces(*file, options.piece_size);
-    for (std::size_t piece = 0; piece < plan.pieces.size(); ++piece) {
-      tasks.push_back({planned.size(), piece});
-    }
-    planned.push_back({std::move(file).value(), std::move(plan)});
-  }
-
-  // The pieces run on helper threads while this thread joins their results in file order
-  // and piece order, as they come, and so gives the table that reading the files one after
-  // another, line by line, would give. Joining as soon as a piece is ready keeps the joining
-  // off the end of the load; this thread runs pieces itself only where no helper could be
-  // started.
-  std::vector<PieceResult> results(tasks.size());
-  const unsigned threads =
-      options.threads != 0 ? options.threads : ThreadsToUse(LoadOptions::kMostThreads);
-  std::vector<std::vector<char>> buffers(threads + 1);
-  OrderedTasks pieces(tasks.size(), [&](std::size_t i, unsigned worker) {
-    const PlannedFile& file = planned[tasks[i].file];
-    LoadRegistryPiece(file.file, file.plan.pieces[tasks[i].piece], file.plan.encoding,
-                      files[tasks[i].file].registry, buffers[worker], results[i]);
-  });
-  // On one thread, or for one piece, helpers would only add the cost of starting them.
-  const unsigned helper_count =
-      threads > 1 && tasks.size() > 1
-          ? static_cast<unsigned>(std::min<std::size_t>(threads, tasks.size()))
-          : 0;
-  HelperThreads helpers(helper_count, [&](unsigned worker) { pieces.Work(worker); });
-  const bool help = helpers.size() == 0;
-
   const std::size_t rows_before = table.rows.size();
-  ReserveRows(planned, table);
-  std::vector<FileReport> reports(planned.size());
-  for (std::size_t i = 0; i < tasks.size(); ++i) {
-    pieces.WaitFor(i, 0, help);
-    FileReport& report = reports[tasks[i].file];
-    PieceResult& result = results[i];
-    if (result.read_error != 0) {
-      pieces.Stop();
-      helpers.Join();
-      table.rows.resize(rows_before);
-      return Unexpected(LoadError{files[tasks[i].file].path, report.lines + result.error_line,
-                                  std::strerror(result.read_error)});
-    }
-    if (tasks[i].piece == 0) {
-      report.path = files[tasks[i].file].path;
-      report.first_line = std::move(result.report.first_line);
-    }
-    AppendBlocks(table, result.table, static_cast<std::uint32_t>(report.lines));
-    JoinReport(report, result.report);
-  }
-  // The pieces' tables go once no other thread runs, so that giving their memory back to the
-  // system does not interrupt the others.
-  helpers.Join();
-  if (open_error) {
+  try {
+    return LoadFiles(files, table, options);
+  } catch (const std::exception& error) {
     table.rows.resize(rows_before);
-    return Unexpected(*open_error);
+    // Running out of memory or threads, here or on a thread that read a piece.
+    return Unexpected(LoadError{files.empty() ? std::filesystem::path() : files.front().path, 0,
+                                std::string("cannot be loaded: ") + error.what()});
   }
-  return reports;
 }
 
 Expected<FileReport, LoadError> LoadRegistryFile(const std::filesystem::path& path,

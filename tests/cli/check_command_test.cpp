@@ -83,22 +83,36 @@ TEST(CheckCommand, ReportsEverySkippedLineWithItsReason) {
   EXPECT_EQ(report.out.find("delegated-ripencc-latest.vorn:22:"), std::string::npos);
 }
 
+// A file that is not its registry's statistics at all fails the load, so --check cannot pass it.
+TEST(CheckCommand, RegistryFileWithoutItsRegistrysLinesIsStatusTwo) {
+  const struct {
+    std::string bytes;
+    const char* registry;
+  } cases[] = {
+      {"<!DOCTYPE html>\r\n<html><body>404 Not Found</body></html>\r\n", "arin"},
+      {"2|ripencc|20260213|1|19830101|20260213|+0000\nripencc|NL|ipv4|193.0.0.0|256|1|x\n", "arin"},
+      {" ", "arin"},  // a blank: no line of arin's
+  };
+  for (const auto& c : cases) {
+    DataFiles files = GoodFiles();
+    files.arin = c.bytes;
+    const Report report = Check(files);
+    EXPECT_EQ(report.status, 2) << c.bytes;
+    EXPECT_NE(report.err.find("delegated-arin-latest.vorn: holds no statistics of arin"),
+              std::string::npos)
+        << report.err;
+  }
+}
+
+// A file of its registry's lines that gave no IPv4 row stands out in the first lines.
 TEST(CheckCommand, RegistryFileWithoutRowsStandsOutFirst) {
   DataFiles files = GoodFiles();
-  files.arin = "<!DOCTYPE html>\r\n<html><body>404 Not Found</body></html>\r\n";
-  files.lacnic =
-      "2|ripencc|20260213|1|19830101|20260213|+0000\nripencc|NL|ipv4|193.0.0.0|256|1|x\n";
+  files.lacnic = "lacnic|*|ipv4|*|0|summary\nlacnic|BR|ipv4|200.0.0.0|0|1|x\n";
   const Report report = Check(files);
   EXPECT_EQ(report.status, 1);
-  const std::string arin =
-      "NO ROWS: delegated-arin-latest.vorn gave no arin IPv4 record: it looks like an HTML page";
-  const std::string lacnic =
-      "NO ROWS: delegated-lacnic-latest.vorn gave no lacnic IPv4 record: it looks like the file of "
-      "ripencc";
-  EXPECT_LT(report.out.find(arin), report.out.find('\n', report.out.find('\n') + 1) + 1)
+  const std::string lacnic = "NO ROWS: delegated-lacnic-latest.vorn gave no lacnic IPv4 record";
+  EXPECT_LT(report.out.find(lacnic), report.out.find('\n', report.out.find('\n') + 1) + 1)
       << report.out;
-  EXPECT_NE(report.out.find(lacnic), std::string::npos) << report.out;
-  EXPECT_LT(report.out.find(lacnic), report.out.find("file "));
 }
 
 TEST(CheckCommand, FolderThatCannotBeLoadedIsStatusTwo) {

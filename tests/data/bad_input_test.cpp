@@ -2,6 +2,9 @@
 // reason, or loads with the documented skips, never a crash or a silently wrong table.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -15,6 +18,7 @@
 #include "data/block_table.hpp"
 #include "data/country_table.hpp"
 #include "data/data_folder.hpp"
+#include "data/file_access.hpp"
 #include "data/load_data.hpp"
 #include "data/registry_file.hpp"
 #include "lookup/address_database.hpp"
@@ -82,26 +86,101 @@ TEST_P(EachDataFile, AFileWithoutReadPermissionFailsTheLoadNamingIt) {
   EXPECT_EQ(Describe(data.error()), path.string() + ": Permission denied");
 }
 
-TEST_P(EachDataFile, BinaryNoiseLoadsWithEveryLineCountedAndNoRowFromNoise) {
-  const TestFolder folder;
-  WriteDataFolder(folder, {});
-  const std::string noise = Noise(std::size_t{1} << 20, 6);
-  folder.Write(GetParam(), noise);
-  const auto data = LoadData(folder.path());
-  ASSERT_TRUE(data.has_value()) << Describe(data.error());
-  if (GetParam() == kCountryFileName) {
-    // A noise line holding a TAB is a row like any other; every other line is a skip.
-    const FileReport& report = data->country_report;
-    EXPECT_GT(report.lines, 1000U);
-    EXPECT_EQ(report.rows + report.skipped_count, report.lines);
-    EXPECT_EQ(report.rows, data->countries.rows.size());
-  } else {
-    EXPECT_TRUE(data->blocks.rows.empty());
-    for (const FileReport& report : data->registry_reports) {
-      EXPECT_EQ(report.rows, 0U);
-      EXPECT_EQ(report.skipped_count, 0U) << "noise holds no line of a registry's records";
+// What a failed download or a wrong copy leaves under a data file's name: the load fails,
+// naming the file, instead of leaving a registry or every name out of the answers.
+TEST_P(EachDataFile, AFileWithoutItsKindOfLineFailsTheLoadNamingIt) {
+  const bool countries = GetParam() == kCountryFileName;
+  std::string noise = Noise(std::size_t{1} << 20, 6);
+  if (countries) {
+    std::erase(noise, '\t');  // noise with a TAB would make rows of the country file
+  }
+  const std::string contents[] = {
+      "", "\r\n\r\n", "<!DOCTYPE html>\r\n<html><body>404 Not Found</body></html>\r\n", noise,
+      // Another registry's statistics.
+      GetParam() == "delegated-apnic-latest.vorn"
+          ? "2|ripencc|20260213|1|19830101|20260213|+0000\nripencc|NL|ipv4|193.0.0.0|256|1|x\n"
+          : "2|apnic|20260213|1|19830101|20260213|+1000\napnic|JP|ipv4|1.0.0.0|256|1|x\n"};
+  for (const std::string& content : contents) {
+    const TestFolder folder;
+    WriteDataFolder(folder, {});
+    const auto path = folder.Write(GetParam(), content);
+    const auto data = LoadData(folder.path());
+    ASSERT_FALSE(data.has_value()) << content.substr(0, 40);
+    EXPECT_EQ(data.error().path, path);
+    if (!countries) {
+      const std::string_view word = GetParam().substr(10, GetParam().find('-', 10) - 10);
+      EXPECT_EQ(data.error().reason, "holds no statistics of " + std::string(word));
     }
   }
+}
+
+// Noise holding TABs gives the country file rows; the load counts every line.
+TEST(BadDataFile, CountryFileOfNoiseLoadsWithEveryLineCounted) {
+  const TestFolder folder;
+  WriteDataFolder(folder, {});
+  folder.Write(kCountryFileName, Noise(std::size_t{1} << 20, 6));
+  const auto data = LoadData(folder.path());
+  ASSERT_TRUE(data.has_value()) << Describe(data.error());
+  const FileReport& report = data->country_report;
+  EXPECT_GT(report.lines, 1000U);
+  EXPECT_EQ(report.rows + report.skipped_count, report.lines);
+  EXPECT_EQ(report.rows, data->countries.rows.size());
+}
+
+#ifndef _WIN32
+// Only regular files are read: anything else is refused at once, by name, before it can block
+// the load or fill the memory.
+TEST_P(EachDataFile, AnythingButARegularFileIsRefusedAtOnce) {
+  const struct {
+    const char* kind;
+    std::string reason;
+  } cases[] = {
+      {"fifo", "is a FIFO, not a regular file"},
+      {"/dev/zero", "is a device, not a regular file"},
+      {"/dev/urandom", "is a device, not a regular file"},
+      {"socket", "is a socket, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const TestFolder folder;
+    WriteDataFolder(folder, {});
+    const auto path = folder.path() / GetParam();
+    std::filesystem::remove(path);
+    const std::string_view kind = c.kind;
+    if (kind == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (kind == "socket") {
+      const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = path.string();
+      if (name.size() >= sizeof address.sun_path) {
+        close(s);
+        continue;  // too long a path for a socket here
+      }
+      name.copy(address.sun_path, name.size());
+      ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      close(s);
+    } else {
+      std::filesystem::create_symlink(kind, path);
+    }
+    const auto data = LoadData(folder.path());
+    ASSERT_FALSE(data.has_value());
+    EXPECT_EQ(Describe(data.error()), path.string() + ": " + c.reason);
+  }
+}
+#endif
+
+// A file too large to be a data file is refused without reading it; a sparse one costs no disk.
+TEST_P(EachDataFile, AFileOverTheLargestSizeIsRefused) {
+  const TestFolder folder;
+  WriteDataFolder(folder, {});
+  const auto path = folder.path() / GetParam();
+  std::filesystem::resize_file(path, kLargestDataFile + 1);
+  const auto data = LoadData(folder.path());
+  ASSERT_FALSE(data.has_value());
+  EXPECT_EQ(Describe(data.error()),
+            path.string() + ": is larger than 256 MiB, too large for a data file");
 }
 
 TEST(BadDataFile, DataFolderThatIsAFileFailsNamingTheCountryFile) {
@@ -110,22 +189,6 @@ TEST(BadDataFile, DataFolderThatIsAFileFailsNamingTheCountryFile) {
   const auto data = LoadData(not_a_folder);
   ASSERT_FALSE(data.has_value());
   EXPECT_EQ(Describe(data.error()), (not_a_folder / "cc.vorn").string() + ": Not a directory");
-}
-
-TEST(BadDataFile, EmptyFilesLoadWithNoLinesAndNoRows) {
-  const TestFolder folder;
-  DataFiles files;
-  files.countries.clear();
-  WriteDataFolder(folder, files);
-  const auto data = LoadData(folder.path());
-  ASSERT_TRUE(data.has_value()) << Describe(data.error());
-  EXPECT_TRUE(data->countries.rows.empty());
-  EXPECT_EQ(data->country_report.lines, 0U);
-  EXPECT_TRUE(data->blocks.rows.empty());
-  for (const FileReport& report : data->registry_reports) {
-    EXPECT_EQ(report.lines, 0U);
-    EXPECT_EQ(report.skipped_count, 0U);
-  }
 }
 
 TEST(BadDataFile, LineOf100MegabytesWithoutALineEndIsReadWhole) {

@@ -83,7 +83,8 @@ TEST(RegistryFile, OnlyThisRegistrysIpv4RecordsAreKept) {
 
 TEST(RegistryFile, ApnicLineInTheArinFileIsDropped) {
   EXPECT_TRUE(
-      LoadApnic("apnic|JP|ipv4|1.0.0.0|256|20110101|allocated\n", kArin).table.rows.empty());
+      LoadApnic("arin|*|ipv4|*|0|summary\napnic|JP|ipv4|1.0.0.0|256|20110101|allocated\n", kArin)
+          .table.rows.empty());
 }
 
 TEST(RegistryFile, AcceptedLinesThatCannotBeBlocksAreSkippedWithTheirReason) {

@@ -35,7 +35,7 @@ TEST(LoadData, FillsRowsInRegistryOrderWithOneRunningRowNumber) {
   }
   EXPECT_EQ(data->registry_reports[1].lines, 2U);
   EXPECT_EQ(data->registry_reports[1].rows, 0U);
-  EXPECT_EQ(data->registry_reports[3].lines, 0U);
+  EXPECT_EQ(data->registry_reports[3].lines, 2U);
   EXPECT_EQ(data->country_report.rows, 1U);
 }
 

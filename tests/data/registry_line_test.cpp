@@ -1,10 +1,10 @@
-// The line loader takes a shortcut for the usual shape of record and reads every other line
-// field by field. Whatever the line, both must give the same rows, ids and report.
+// Each registry line is read by its fields: what becomes a row, what is skipped and why, and
+// what the file says of itself.
 #include "data/registry_line.hpp"
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,256 +13,132 @@
 namespace zorvik {
 namespace {
 
-struct Loaded {
+constexpr std::size_t kArin = 2;
+
+struct LineCase {
+  std::string line;
+  // The row's code, start and value when the line is one; empty when it is not a row.
+  std::optional<std::string> cc;
+  std::uint32_t start = 0;
+  std::uint32_t value = 0;
+  std::string skip_reason;  // when the line is an IPv4 record that cannot be used
+};
+
+LineCase Row(std::string line, std::string cc, std::uint32_t start, std::uint32_t value) {
+  return {std::move(line), std::move(cc), start, value, ""};
+}
+LineCase NotARow(std::string line) { return {std::move(line), std::nullopt, 0, 0, ""}; }
+LineCase Skipped(std::string line, std::string reason) {
+  return {std::move(line), std::nullopt, 0, 0, std::move(reason)};
+}
+
+class ArinLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ArinLine, BecomesWhatItsFieldsSay) {
+  const LineCase& c = GetParam();
   BlockTable table;
   FileReport report;
-};
+  RegistryLineLoader loader(kArin, table, report);
+  loader.Add(c.line, 7);
+  if (c.cc) {
+    ASSERT_EQ(table.rows.size(), 1U);
+    const AddressBlock& row = table.rows[0];
+    EXPECT_EQ(table.CodeOf(row), *c.cc);
+    EXPECT_EQ(row.start, c.start);
+    EXPECT_EQ(row.value, c.value);
+    EXPECT_EQ(row.line, 7U);
+    EXPECT_EQ(row.registry, kArin);
+    EXPECT_EQ(report.rows, 1U);
+  } else {
+    EXPECT_TRUE(table.rows.empty());
+    EXPECT_EQ(report.rows, 0U);
+  }
+  if (c.skip_reason.empty()) {
+    EXPECT_EQ(report.skipped_count, 0U);
+  } else {
+    ASSERT_EQ(report.skipped.size(), 1U);
+    EXPECT_EQ(report.skipped[0].line, 7U);
+    EXPECT_EQ(report.skipped[0].reason, c.skip_reason);
+  }
+}
 
-Loaded LoadLines(std::size_t registry, const std::vector<std::string>& lines, bool by_fields) {
-  Loaded loaded;
-  RegistryLineLoader loader(registry, loaded.table, loaded.report);
+constexpr std::uint32_t k8 = 8U << 24;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArinLine,
+    ::testing::Values(
+        Row("arin|US|ipv4|8.0.0.0|16777216|19921201|allocated", "US", k8, 16777216),
+        Row("arin||ipv4|8.0.0.0|256", "", k8, 256),
+        Row("arin|ZZ|ipv4|8.0.0.0|1|20260213|available|extra|fields", "ZZ", k8, 1),
+        Row("arin|jp|ipv4|8.0.0.0|256|x|", "jp", k8, 256),
+        // Field 3 is not "ipv4" in either: neither is a record, whatever its other fields.
+        NotARow("arin||S|ipv4|8.0.0.0|16777216|20260213|allocated"),
+        NotARow("arin|U||ipv4|9.0.0.0|16777216|20260213|allocated"),
+        NotARow("arin|US|IPv4|8.0.0.0|256|19921201|allocated"),
+        NotARow("ARIN|US|ipv4|8.0.0.0|256|19921201|allocated"),
+        NotARow("apnic|JP|ipv4|1.0.0.0|256|20110101|allocated"),
+        NotARow("arin|*|ipv4|*|57000|summary"),
+        NotARow("arin|US|ipv6|2001:400::|32|19990803|allocated"),
+        NotARow("arin|US|asn|1|1|19850101|assigned"),
+        NotARow("2.3|arin|20260213|100|19700101|20260213|-0500"),
+        NotARow("#arin|US|ipv4|8.0.0.0|256"), NotARow("arin"), NotARow("arin|US"),
+        Skipped("arin|US|ipv4", "fewer than five fields"),
+        Skipped("arin|US|ipv4|8.0.0.0", "fewer than five fields"),
+        Skipped("arin|US|ipv4|8.0.0.0|", "value is not decimal digits"),
+        Skipped("arin|US|ipv4|8.0.0.0|+256", "value is not decimal digits"),
+        Skipped("arin|US|ipv4|8.0.0.0| 256", "value is not decimal digits"),
+        Skipped("arin|US|ipv4|8.0.0.0|0", "value is 0"),
+        Skipped("arin|US|ipv4|8.0.0.0|2147483648", "value is above 2147483647"),
+        Skipped("arin|US|ipv4|8.0.0.0|99999999999999999999999", "value is above 2147483647"),
+        Skipped("arin|US|ipv4|255.255.255.0|257", "block runs past 255.255.255.255"),
+        Row("arin|US|ipv4|255.255.255.0|256", "US", 0xFFFFFF00U, 256),
+        Skipped("arin|US|ipv4|8.0.0|256", "start is not an address: fewer than four parts")));
+
+// What a file says of itself and what it holds, counted for telling a whole file from a cut one.
+TEST(RegistryLine, CountsTheRegistrysLinesRecordsAndStatedCounts) {
+  BlockTable table;
+  FileReport report;
+  RegistryLineLoader loader(kArin, table, report);
+  const std::vector<std::string> lines = {
+      "# a comment",
+      "2.3|arin|20260213|5|19700101|20260213|-0500",
+      "arin|*|asn|*|1|summary",
+      "arin|*|ipv4|*|3|summary",
+      "arin|*|ipv6|*|1|summary",
+      "arin|US|asn|1|1|19850101|assigned",
+      "arin|US|ipv4|8.0.0.0|256|19921201|allocated",
+      "arin|US|ipv4|8.0.1.0|0|19921201|allocated",
+      "arin|US|ipv6|2001:400::|32|19990803|allocated",
+      "apnic|JP|ipv4|1.0.0.0|256|20110101|allocated",
+      "arin|*|ipv4|*|99|summary",  // only the first summary of a type counts
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (by_fields) {
-      loader.AddByFields(lines[i], i + 1);
-    } else {
-      loader.Add(lines[i], i + 1);
-    }
+    loader.Add(lines[i], i + 1);
   }
-  return loaded;
+  EXPECT_EQ(report.registry_lines, 9U);
+  EXPECT_EQ(report.records, 4U);
+  EXPECT_EQ(report.ipv4_records, 2U);
+  EXPECT_EQ(report.rows, 1U);
+  EXPECT_EQ(report.stated.records, 5U);
+  EXPECT_EQ(report.stated.ipv4, 3U);
+  EXPECT_TRUE(report.Ipv4CountDiffers());
+  EXPECT_TRUE(report.RecordCountDiffers());
 }
 
-std::string Describe(const BlockTable& table, const AddressBlock& row) {
-  return std::to_string(row.line) + ": " + std::string(table.CodeOf(row)) + " " +
-         std::to_string(row.start) + " " + std::to_string(row.value) + " " + table.DateOf(row) +
-         " [" + std::string(table.StatusOf(row)) + "] " + std::to_string(row.registry) + " " +
-         std::to_string(row.cc) + "/" + std::to_string(row.date) + "/" + std::to_string(row.status);
-}
-
-void ExpectSameLoad(std::size_t registry, const std::vector<std::string>& lines) {
-  const Loaded fast = LoadLines(registry, lines, false);
-  const Loaded general = LoadLines(registry, lines, true);
-  ASSERT_EQ(fast.table.rows.size(), general.table.rows.size());
-  for (std::size_t i = 0; i < fast.table.rows.size(); ++i) {
-    ASSERT_EQ(Describe(fast.table, fast.table.rows[i]),
-              Describe(general.table, general.table.rows[i]))
-        << lines[fast.table.rows[i].line - 1];
-  }
-  EXPECT_EQ(fast.table.codes, general.table.codes);
-  EXPECT_EQ(fast.table.details, general.table.details);
-  EXPECT_EQ(fast.report.rows, general.report.rows);
-  EXPECT_EQ(fast.report.skipped_count, general.report.skipped_count);
-  ASSERT_EQ(fast.report.skipped.size(), general.report.skipped.size());
-  for (std::size_t i = 0; i < fast.report.skipped.size(); ++i) {
-    EXPECT_EQ(fast.report.skipped[i].line, general.report.skipped[i].line);
-    EXPECT_EQ(fast.report.skipped[i].reason, general.report.skipped[i].reason)
-        << lines[fast.report.skipped[i].line - 1];
-  }
-}
-
-// Lines of every kind, as `W` stands for the registry's word; each is also preceded by the
-// usual record so that the statuses and codes already seen are in play.
-const std::vector<std::string> kTrickyLines = {
-    // The usual shape and small changes to it.
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|256|20100101|assigned",
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocated|e-stats|extra|fields",
-    "W|JP|ipv4|1.2.3.0|256|20100101",
-    "W|JP|ipv4|1.2.3.0|256|20100101|",
-    "W|JP|ipv4|1.2.3.0|256|20100101||",
-    "W|JP|ipv4|1.2.3.0|256",
-    "W|JP|ipv4|1.2.3.0|256|",
-    "W|JP|ipv4|1.2.3.0|256||allocated",
-    "W|JP|ipv4|1.2.3.0",
-    "W|JP|ipv4|1.2.3.0|",
-    "W|JP|ipv4|",
-    "W|JP|ipv4",
-    "W|JP|ipv",
-    "W|JP",
-    "W|",
-    "W",
-    "",
-    "#",
-    "2|W|20260213|76115|19830101|20260213|+0000",
-    "W|*|ipv4|*|76115|summary",
-    "W|*|asn|*|3|summary",
-    "W|*|ipv4",
-    // Other words and record types.
-    "Wx|JP|ipv4|1.2.3.0|256|20100101|allocated",
-    "xW|JP|ipv4|1.2.3.0|256|20100101|allocated",
-    "W |JP|ipv4|1.2.3.0|256|20100101|allocated",
-    "W|JP|ipv6|2001:200::|35|19990813|allocated",
-    "W|JP|asn|173|1|20020801|allocated",
-    "W|JP|ipv4x|1.2.3.0|256|20100101|allocated",
-    "W|JP|IPV4|1.2.3.0|256|20100101|allocated",
-    "W|JP|ipv4 |1.2.3.0|256|20100101|allocated",
-    // Codes.
-    "W||ipv4|1.2.3.0|256|20100101|allocated",
-    "W|J|ipv4|1.2.3.0|256|20100101|allocated",
-    "W|jp|ipv4|1.2.3.0|256|20100101|allocated",
-    "W|JPN|ipv4|1.2.3.0|256|20100101|allocated",
-    "W|*X|ipv4|1.2.3.0|256|20100101|allocated",
-    "W|日本|ipv4|1.2.3.0|256|20100101|allocated",
-    "W|ZZ|ipv4|1.2.3.0|256|20100101|allocated",
-    // Starts.
-    "W|JP|ipv4|0.0.0.0|1|20100101|allocated",
-    "W|JP|ipv4|255.255.255.255|1|20100101|allocated",
-    "W|JP|ipv4|255.255.255.255|2|20100101|allocated",
-    "W|JP|ipv4|255.255.255.0|256|20100101|allocated",
-    "W|JP|ipv4|255.255.255.0|257|20100101|allocated",
-    "W|JP|ipv4|128.0.0.0|2147483647|20100101|allocated",
-    "W|JP|ipv4|128.0.0.1|2147483647|20100101|allocated",
-    "W|JP|ipv4|001.002.003.000|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.4.5|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3|256|20100101|allocated",
-    "W|JP|ipv4|1..3.0|256|20100101|allocated",
-    "W|JP|ipv4|256.0.0.0|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.256|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0000|256|20100101|allocated",
-    "W|JP|ipv4|1234.5.6.7|256|20100101|allocated",
-    "W|JP|ipv4|5.6.7.1234|256|20100101|allocated",
-    "W|JP|ipv4|1.2345.6.7|256|20100101|allocated",
-    "W|JP|ipv4|0255.1.1.1|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0.|256|20100101|allocated",
-    "W|JP|ipv4|.1.2.3.0|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0...|256|20100101|allocated",
-    "W|JP|ipv4|100.200.250.255|256|20100101|allocated",
-    "W|JP|ipv4|100.200.250.1000|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.4/24|256|20100101|allocated",
-    "W|JP|ipv4| 1.2.3.0|256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0 |256|20100101|allocated",
-    "W|JP|ipv4|+1.2.3.0|256|20100101|allocated",
-    "W|JP|ipv4|1e2.2.3.0|256|20100101|allocated",
-    "W|JP|ipv4|１.２.３.０|256|20100101|allocated",
-    "W|JP|ipv4||256|20100101|allocated",
-    "W|JP|ipv4|*|256|20100101|allocated",
-    // Values.
-    "W|JP|ipv4|1.2.3.0|0|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|00000256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|000000256|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|12345678|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|123456789|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|1234567890|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|2147483647|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|2147483648|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|4294967296|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|99999999999|20100101|allocated",
-    "W|JP|ipv4|0.0.0.0|0000000000001|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0||20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|25x|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|x25|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0| 256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|+256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|2:6|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|2/6|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|２５６|20100101|allocated",
-    // Dates.
-    "W|JP|ipv4|1.2.3.0|256|00000000|allocated",
-    "W|JP|ipv4|1.2.3.0|256|99999999|allocated",
-    "W|JP|ipv4|1.2.3.0|256|2010010|allocated",
-    "W|JP|ipv4|1.2.3.0|256|201001011|allocated",
-    "W|JP|ipv4|1.2.3.0|256|2010010a|allocated",
-    "W|JP|ipv4|1.2.3.0|256|2010-01-01|allocated",
-    "W|JP|ipv4|1.2.3.0|256|2010:101|allocated",
-    "W|JP|ipv4|1.2.3.0|256|2010/101|allocated",
-    "W|JP|ipv4|1.2.3.0|256|２０１００１０１|allocated",
-    "W|JP|ipv4|1.2.3.0|256| 20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|256|20100101 |allocated",
-    // Statuses around the lengths that are compared as words, and longer ones.
-    "W|JP|ipv4|1.2.3.0|256|20100101|a",
-    "W|JP|ipv4|1.2.3.0|256|20100101|reserve",
-    "W|JP|ipv4|1.2.3.0|256|20100101|reserved",
-    "W|JP|ipv4|1.2.3.0|256|20100101|available",
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocatedallocat",
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocatedallocate",
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocatedallocatedallocatedallocatedallocatedallocated"
-    "allocatedallocated",
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocated ",
-    "W|JP|ipv4|1.2.3.0|256|20100101| allocated",
-    "W|JP|ipv4|1.2.3.0|256|20100101|ALLOCATED",
-    "W|JP|ipv4|1.2.3.0|256|20100101|zugewiesen-ä",
-    "W|JP|ipv4|1.2.3.0|256|20100101|割り当て済み",
-    "W|JP|ipv4|1.2.3.0|256|20100101|割り当て済み済",
-    // Long lines: the separators are looked for in the first bytes after field 3.
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocated|" + std::string(80, 'x'),
-    "W|JP|ipv4|1.2.3.0|256|20100101|" + std::string(40, 'y') + "|z",
-    "W|JP|ipv4|1.2.3.0|" + std::string(60, '0') + "256|20100101|allocated",
-    "W|JP|ipv4|1.2.3.0|256|20100101|allocated" + std::string(20, '|'),
-    "W|JP|ipv4|255.255.255.255|2147483647|20100101|allocated",
-    "W|JP|ipv4|255.255.255.255|2147483647|20100101|allocatedallocate",
-    "W|JP|ipv4|0.0.0.0|1|20100101",
-    "W|JP|ipv4|0.0.0.0|1|2010010",
-    "W|JP|ipv4|0.0.0.0|1|201001",
-};
-
-std::string WithWord(std::string line, std::string_view word) {
-  for (std::size_t at = line.find('W'); at != std::string::npos; at = line.find('W', at)) {
-    line.replace(at, 1, word);
-    at += word.size();
-  }
-  return line;
-}
-
-TEST(RegistryLine, TrickyLinesLoadAsTheyDoFieldByField) {
-  for (std::size_t registry = 0; registry < kRegistryFiles.size(); ++registry) {
-    const std::string_view word = kRegistryFiles[registry].word;
-    std::vector<std::string> all;
-    for (const std::string& line : kTrickyLines) {
-      SCOPED_TRACE(WithWord(line, word));
-      const std::vector<std::string> pair = {WithWord(kTrickyLines.front(), word),
-                                             WithWord(line, word)};
-      ExpectSameLoad(registry, pair);
-      ExpectSameLoad(registry, {WithWord(line, word)});
-      all.push_back(WithWord(line, word));
-    }
-    ExpectSameLoad(registry, all);
-    ExpectSameLoad(registry, std::vector<std::string>(all.rbegin(), all.rend()));
-  }
-}
-
-// Records put together from pieces that are often valid and often nearly so, the field that
-// is read as an address above all.
-TEST(RegistryLine, RandomRecordsLoadAsTheyDoFieldByField) {
-  std::mt19937 random(11);
-  const auto pick = [&](std::string_view alphabet, std::size_t longest) {
-    std::string text(random() % (longest + 1), ' ');
-    for (char& c : text) {
-      c = alphabet[random() % alphabet.size()];
-    }
-    return text;
-  };
-  const auto digits = [&](std::size_t count) {
-    std::string text(count, '0');
-    for (char& c : text) {
-      c = static_cast<char>('0' + random() % 10);
-    }
-    return text;
-  };
-  const auto octet = [&] { return std::to_string(random() % 300); };
-  const std::vector<std::string> statuses = {"allocated", "assigned",  "",
-                                             "reserved",  "available", "allocatedallocated"};
-  for (std::size_t registry = 0; registry < kRegistryFiles.size(); ++registry) {
-    const std::string word(kRegistryFiles[registry].word);
-    std::vector<std::string> lines;
-    for (int i = 0; i < 20000; ++i) {
-      const std::string start = random() % 3 == 0 ? pick("0123456789.....", 17)
-                                : random() % 2 == 0
-                                    ? pick("0123456789..x +", 16)
-                                    : octet() + "." + octet() + "." + octet() + "." + octet();
-      const std::string value =
-          random() % 4 == 0 ? pick("0123456789x", 12) : std::to_string(1 + random() % 70000);
-      const std::string date = random() % 4 == 0 ? pick("0123456789", 10) : digits(8);
-      std::string line = word + "|" + (random() % 8 == 0 ? pick("ABjp*", 3) : "US") + "|ipv4|" +
-                         start + "|" + value;
-      if (random() % 16 != 0) {
-        line += "|" + date;
-        if (random() % 16 != 0) {
-          line += "|" + statuses[random() % statuses.size()];
-        }
-      }
-      lines.push_back(line);
-    }
-    ExpectSameLoad(registry, lines);
-  }
+TEST(RegistryLine, DatesAndStatusesAreKeptAsTheyStand) {
+  BlockTable table;
+  FileReport report;
+  RegistryLineLoader loader(kArin, table, report);
+  loader.Add("arin|US|ipv4|8.0.0.0|256|19921201|allocated", 1);
+  loader.Add("arin|US|ipv4|8.0.1.0|256|1992|", 2);
+  loader.Add("arin|US|ipv4|8.0.2.0|256", 3);
+  ASSERT_EQ(table.rows.size(), 3U);
+  EXPECT_EQ(table.DateOf(table.rows[0]), "19921201");
+  EXPECT_EQ(table.StatusOf(table.rows[0]), "allocated");
+  EXPECT_EQ(table.DateOf(table.rows[1]), "1992");
+  EXPECT_EQ(table.StatusOf(table.rows[1]), "");
+  EXPECT_EQ(table.DateOf(table.rows[2]), "");
+  EXPECT_EQ(table.rows[0].cc, table.rows[2].cc);
 }
 
 }  // namespace

@@ -2,22 +2,17 @@
 // line by line on one thread gives: the same rows in the same order with the same code and
 // text ids, and the same report, line numbers included.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "data/block_table.hpp"
-#include "data/data_file_reader.hpp"
+#include "data/decoded_lines.hpp"
+#include "data/file_access.hpp"
 #include "data/load_data.hpp"
-#include "data/piece_plan.hpp"
-#include "data/positional_file.hpp"
 #include "data/registry_file.hpp"
 #include "data/registry_line.hpp"
 #include "test_folder.hpp"
@@ -40,22 +35,22 @@ struct Loaded {
 // The file read as one stream of decoded lines, each handed to the line loader in turn.
 Loaded LoadLineByLine(const std::filesystem::path& path, std::size_t registry = kApnic) {
   Loaded loaded;
-  auto reader = DataFileReader::Open(path);
-  EXPECT_TRUE(reader.has_value());
-  if (!reader) {
+  const auto bytes = ReadDataFile(path);
+  EXPECT_TRUE(bytes.has_value());
+  if (!bytes) {
     return loaded;
   }
   loaded.report.path = path;
   RegistryLineLoader lines(registry, loaded.table, loaded.report);
+  auto reader = DecodedLines::OfFile(*bytes);
   std::string_view line;
-  while (reader->Next(line)) {
-    if (reader->line_number() == 1) {
+  while (reader.Next(line)) {
+    if (reader.line_number() == 1) {
       loaded.report.KeepFirstLine(line);
     }
-    lines.Add(line, reader->line_number());
+    lines.Add(line, reader.line_number());
   }
-  EXPECT_FALSE(reader->error().has_value());
-  loaded.report.lines = reader->line_number();
+  loaded.report.lines = reader.line_number();
   return loaded;
 }
 
@@ -89,6 +84,11 @@ void ExpectSameReport(const FileReport& got, const FileReport& want) {
   EXPECT_EQ(got.rows, want.rows);
   EXPECT_EQ(got.skipped_count, want.skipped_count);
   EXPECT_EQ(got.first_line, want.first_line);
+  EXPECT_EQ(got.registry_lines, want.registry_lines);
+  EXPECT_EQ(got.records, want.records);
+  EXPECT_EQ(got.ipv4_records, want.ipv4_records);
+  EXPECT_EQ(got.stated.records, want.stated.records);
+  EXPECT_EQ(got.stated.ipv4, want.stated.ipv4);
   ASSERT_EQ(got.skipped.size(), want.skipped.size());
   for (std::size_t i = 0; i < want.skipped.size(); ++i) {
     EXPECT_EQ(got.skipped[i].line, want.skipped[i].line) << "skip " << i;
@@ -144,6 +144,13 @@ TEST_P(RegistryPieces, GiveWhatReadingLineByLineGives) {
     const auto threads = static_cast<unsigned>(1 + piece_size % 4);
     SCOPED_TRACE("pieces of " + std::to_string(piece_size) + " bytes on " +
                  std::to_string(threads) + " threads");
+    if (want.report.registry_lines == 0) {
+      BlockTable table;
+      const auto failed = LoadRegistryFile(path, kApnic, table, {piece_size, threads});
+      ASSERT_FALSE(failed.has_value());
+      EXPECT_EQ(failed.error().reason, "holds no statistics of apnic");
+      continue;
+    }
     const Loaded got = LoadInPieces(path, {piece_size, threads});
     ExpectSameTable(got.table, want.table);
     ExpectSameReport(got.report, want.report);
@@ -191,60 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Records("\r\n", 2) + "apnic|JP|ipv4|4.0.1.0|256|\xb1\xb2|\x93\n" +
                       "apnic|\x93\xfa|ipv4|4.0.2.0|256|20200101|x\r" + Records("\n", 2)}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Every piece but the first starts where a line starts: after an LF, or after a CR that no LF
-// follows; the pieces cover the file without a gap.
-TEST(PlanPieces, CutsOnlyWhereALineStarts) {
-  const TestFolder folder;
-  const std::string bytes = "a\r\nbb\rccc\n\r\n\n\r" + std::string(700, 'd') + "\r\r\ne\r\n";
-  const auto path = folder.Write("file.vorn", bytes);
-  auto file = PositionalFile::Open(path);
-  ASSERT_TRUE(file.has_value());
-  for (std::size_t piece_size = 1; piece_size <= bytes.size() + 1; ++piece_size) {
-    const PiecePlan plan = PlanPieces(*file, piece_size);
-    ASSERT_FALSE(plan.pieces.empty());
-    EXPECT_EQ(plan.pieces.front().begin, 0U);
-    EXPECT_EQ(plan.pieces.back().end, FilePiece::kToTheEnd);
-    for (std::size_t i = 1; i < plan.pieces.size(); ++i) {
-      const std::uint64_t begin = plan.pieces[i].begin;
-      EXPECT_EQ(plan.pieces[i - 1].end, begin);
-      EXPECT_GE(begin - plan.pieces[i - 1].begin, piece_size);
-      ASSERT_LT(begin, bytes.size());
-      const char before = bytes[begin - 1];
-      EXPECT_TRUE(before == '\n' || (before == '\r' && bytes[begin] != '\n'))
-          << "pieces of " << piece_size << " cut at " << begin;
-    }
-  }
-}
-
-TEST(PlanPieces, ALineLongerThanTheRestOfTheFileLeavesOnePiece) {
-  const TestFolder folder;
-  auto file = PositionalFile::Open(folder.Write("file.vorn", "ab\n" + std::string(1 << 18, 'x')));
-  ASSERT_TRUE(file.has_value());
-  const PiecePlan plan = PlanPieces(*file, 16);
-  ASSERT_EQ(plan.pieces.size(), 1U);
-}
-
-TEST(PlanPieces, TheEncodingComesFromTheStartOfTheFile) {
-  const TestFolder folder;
-  const struct {
-    std::string_view bytes;
-    SourceEncoding encoding;
-  } cases[] = {
-      {"\xEF\xBB\xBF"
-       "a\n",
-       SourceEncoding::kUtf8},
-      {"\xEF\xBB\xBF", SourceEncoding::kUtf8},
-      {"\xEF\xBB", SourceEncoding::kSystemCodePage},
-      {"a\xEF\xBB\xBF\n", SourceEncoding::kSystemCodePage},
-      {"", SourceEncoding::kSystemCodePage},
-  };
-  for (const auto& c : cases) {
-    auto file = PositionalFile::Open(folder.Write("file.vorn", c.bytes));
-    ASSERT_TRUE(file.has_value());
-    EXPECT_EQ(PlanPieces(*file, 1).encoding, c.encoding) << c.bytes;
-  }
-}
 
 // The five files in pieces, joined in registry order into one table with one set of ids.
 TEST(RegistryPieces, LoadDataGivesTheSameWhateverThePieces) {
@@ -299,37 +252,15 @@ TEST(RegistryPieces, RealStatisticsGiveWhatReadingLineByLineGives) {
   }
 }
 
-#ifndef _WIN32
-// A named pipe cannot be read by offset; it is read as one stream, as before.
-TEST(RegistryPieces, ANamedPipeIsReadAsAStream) {
-  const TestFolder folder;
-  const auto pipe = folder.path() / "delegated-apnic-latest.vorn";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  const std::string bytes = Records("\r\n", 300);
-  std::thread writer([&] {
-    std::FILE* out = std::fopen(pipe.c_str(), "wb");
-    if (out != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), out);
-      std::fclose(out);
-    }
-  });
-  const Loaded got = LoadInPieces(pipe, {16, 4});
-  writer.join();
-  const Loaded want = LoadLineByLine(folder.Write("plain.vorn", bytes));
-  EXPECT_EQ(got.report.lines, 300U);
-  ExpectSameTable(got.table, want.table);
-}
-#endif
-
 #ifdef __linux__
-// Reading this file at offset 0 fails; the error names the file and the first unread line.
-TEST(RegistryPieces, AReadErrorFailsTheLoadAtItsLine) {
+// Reading this file fails; the error names the file, and the table keeps its rows.
+TEST(RegistryPieces, AReadErrorFailsTheLoad) {
   BlockTable table;
   table.rows.push_back({});
   const auto report = LoadRegistryFile("/proc/self/mem", kApnic, table, {16, 4});
   ASSERT_FALSE(report.has_value());
   EXPECT_EQ(report.error().path, "/proc/self/mem");
-  EXPECT_EQ(report.error().line, 1U);
+  EXPECT_EQ(report.error().line, 0U);
   EXPECT_EQ(report.error().reason, "Input/output error");
   EXPECT_EQ(table.rows.size(), 1U);
 }

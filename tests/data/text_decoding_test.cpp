@@ -5,7 +5,6 @@
 
 #include "base/fields.hpp"
 #include "code_page.hpp"
-#include "data/data_file_reader.hpp"
 #include "decoded_lines.hpp"
 
 namespace zorvik {
