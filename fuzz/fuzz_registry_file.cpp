@@ -1,5 +1,6 @@
 // Any bytes as each of the five registry files in turn, loaded into one table as a data folder
-// would be, and the search index built over the rows.
+// would be, and the search index built over the rows. A file that holds no line of its
+// registry fails its load and adds nothing, so the bytes give rows for each registry they name.
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -93,27 +94,50 @@ std::optional<std::uint32_t> DottedAddress(std::string_view text) {
   return address;
 }
 
-// Each row against a plain reading of its line by fields, where decoding leaves the line as
-// it is (ASCII, or UTF-8 after a byte-order mark): the line is a record of the registry, and
-// the row holds its code, start and count. When the whole file is such text, each record is
-// a row or a skip.
-void CheckAgainstFields(const zorvik::BlockTable& table, std::size_t first,
-                        const zorvik::FileReport& report, std::size_t registry,
-                        std::string_view bytes) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  const bool utf8 = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-  std::vector<std::string_view> lines = zorvik::fuzz::ReferenceLines(bytes);
-  if (utf8) {
-    lines.front().remove_prefix(kByteOrderMark.size());
+// The lines of the input read the plain way, and which of them decoding leaves as they are
+// (ASCII, or UTF-8 after a byte-order mark): those can be read by fields here.
+struct PlainLines {
+  explicit PlainLines(std::string_view bytes) : lines(zorvik::fuzz::ReferenceLines(bytes)) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    utf8 = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (utf8) {
+      lines.front().remove_prefix(kByteOrderMark.size());
+    }
+    all_as_is = std::all_of(lines.begin(), lines.end(),
+                            [this](std::string_view line) { return AsIs(line); });
   }
-  const auto as_is = [&](std::string_view line) {
+
+  [[nodiscard]] bool AsIs(std::string_view line) const {
     return IsAscii(line) || (utf8 && zorvik::fuzz::IsValidUtf8(line));
-  };
-  const std::string_view word = zorvik::kRegistryFiles[registry].word;
+  }
+  [[nodiscard]] std::size_t RecordsOf(std::string_view word) const {
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(),
+                      [word](std::string_view line) { return IsRecordOf(Fields(line), word); }));
+  }
+  // Whether some line has the word in field 1 or 2, as the registry's own lines do.
+  [[nodiscard]] bool Name(std::string_view word) const {
+    return std::any_of(lines.begin(), lines.end(), [word](std::string_view line) {
+      const std::vector<std::string_view> fields = Fields(line);
+      return (!fields.empty() && fields[0] == word) || (fields.size() >= 2 && fields[1] == word);
+    });
+  }
+
+  std::vector<std::string_view> lines;
+  bool utf8 = false;
+  bool all_as_is = false;
+};
+
+// Each row against a plain reading of its line by fields: the line is a record of the
+// registry, and the row holds its code, start and count. When the whole file can be read so,
+// each record is a row or a skip.
+void CheckAgainstFields(const zorvik::BlockTable& table, std::size_t first,
+                        const zorvik::FileReport& report, std::string_view word,
+                        const PlainLines& plain) {
   for (std::size_t i = first; i < table.rows.size(); ++i) {
     const zorvik::AddressBlock& block = table.rows[i];
-    const std::string_view line = lines[block.line - 1];
-    if (!as_is(line)) {
+    const std::string_view line = plain.lines[block.line - 1];
+    if (!plain.AsIs(line)) {
       continue;
     }
     const std::vector<std::string_view> fields = Fields(line);
@@ -126,11 +150,8 @@ void CheckAgainstFields(const zorvik::BlockTable& table, std::size_t first,
     const auto start = DottedAddress(fields[3]);
     Require(!start || *start == block.start, "a row's start is field 4 of its line");
   }
-  if (std::all_of(lines.begin(), lines.end(), as_is)) {
-    const auto records = std::count_if(lines.begin(), lines.end(), [&](std::string_view line) {
-      return IsRecordOf(Fields(line), word);
-    });
-    Require(static_cast<std::size_t>(records) == report.rows + report.skipped_count,
+  if (plain.all_as_is) {
+    Require(plain.RecordsOf(word) == report.rows + report.skipped_count,
             "each record of the registry is a row or a skip");
   }
 }
@@ -213,7 +234,10 @@ bool SameRows(const zorvik::BlockTable& a, const zorvik::BlockTable& b) {
 
 bool SameReport(const zorvik::FileReport& a, const zorvik::FileReport& b) {
   if (a.lines != b.lines || a.rows != b.rows || a.skipped_count != b.skipped_count ||
-      a.first_line != b.first_line || a.skipped.size() != b.skipped.size()) {
+      a.first_line != b.first_line || a.skipped.size() != b.skipped.size() ||
+      a.registry_lines != b.registry_lines || a.records != b.records ||
+      a.ipv4_records != b.ipv4_records || a.stated.records != b.stated.records ||
+      a.stated.ipv4 != b.stated.ipv4) {
     return false;
   }
   for (std::size_t i = 0; i < a.skipped.size(); ++i) {
@@ -234,7 +258,13 @@ void CheckPieces(const zorvik::fuzz::FuzzFile& file, std::string_view bytes) {
   zorvik::BlockTable pieces;
   const auto pieces_report =
       zorvik::LoadRegistryFile(file.path(), registry, pieces, {piece_size, 3});
-  Require(whole_report.has_value() && pieces_report.has_value(), "any bytes load in pieces");
+  Require(whole_report.has_value() == pieces_report.has_value(),
+          "pieces load where one piece loads");
+  if (!whole_report) {
+    Require(whole_report.error().reason == pieces_report.error().reason,
+            "pieces fail as one piece fails");
+    return;
+  }
   Require(SameRows(whole, pieces), "pieces give the rows of one piece");
   Require(SameReport(*whole_report, *pieces_report), "pieces give the report of one piece");
 }
@@ -243,18 +273,26 @@ void CheckPieces(const zorvik::fuzz::FuzzFile& file, std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::size_t lines = zorvik::fuzz::ReferenceLines(bytes).size();
+  const PlainLines plain(bytes);
   const zorvik::fuzz::FuzzFile file(bytes);
   zorvik::BlockTable table;
   for (std::size_t registry = 0; registry < zorvik::kRegistryFiles.size(); ++registry) {
+    const std::string_view word = zorvik::kRegistryFiles[registry].word;
     const std::size_t rows_before = table.rows.size();
     const auto report = zorvik::LoadRegistryFile(file.path(), registry, table);
-    Require(report.has_value(), "any bytes load");
-    Require(report->lines == lines, "every line is counted");
+    if (!report) {
+      Require(table.rows.size() == rows_before, "a failed load adds no rows");
+      Require(!plain.all_as_is || plain.RecordsOf(word) == 0,
+              "a file with a record of its registry loads");
+      continue;
+    }
+    Require(!plain.all_as_is || plain.Name(word),
+            "a file whose lines never name its registry fails the load");
+    Require(report->lines == plain.lines.size(), "every line is counted");
     Require(report->rows <= report->lines, "no more rows than lines");
     Require(report->rows == table.rows.size() - rows_before, "the report counts the rows");
     Require(report->rows + report->skipped_count <= report->lines, "a skip is a line, not a row");
-    CheckAgainstFields(table, rows_before, *report, registry, bytes);
+    CheckAgainstFields(table, rows_before, *report, word, plain);
     CheckRows(table, rows_before, *report, registry);
   }
   CheckIndex(table, bytes);
