@@ -97,12 +97,10 @@ std::optional<std::uint32_t> DottedAddress(std::string_view text) {
 // The lines of the input read the plain way, and which of them decoding leaves as they are
 // (ASCII, or UTF-8 after a byte-order mark): those can be read by fields here.
 struct PlainLines {
-  explicit PlainLines(std::string_view bytes) : lines(zorvik::fuzz::ReferenceLines(bytes)) {
+  explicit PlainLines(std::string_view bytes) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     utf8 = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-    if (utf8) {
-      lines.front().remove_prefix(kByteOrderMark.size());
-    }
+    lines = zorvik::fuzz::ReferenceLines(utf8 ? bytes.substr(kByteOrderMark.size()) : bytes);
     all_as_is = std::all_of(lines.begin(), lines.end(),
                             [this](std::string_view line) { return AsIs(line); });
   }
