@@ -16,7 +16,7 @@ Expected<MmdbPeer, std::string> MmdbPeer::Open(const std::filesystem::path& path
   const int status = MMDB_open(path.c_str(), MMDB_MODE_MMAP, database);
   if (status != MMDB_SUCCESS) {
     delete database;
-    return std::string(MMDB_strerror(status));
+    return Unexpected(std::string(MMDB_strerror(status)));
   }
   return MmdbPeer(std::unique_ptr<MMDB_s, Close>(database));
 }

@@ -32,12 +32,12 @@ struct Answers {
   std::size_t inputs = 0;
 };
 
-// Answers a batch of inputs together, so that their searches overlap (see FindOwners).
+// Answers a batch of inputs together, so that their searches overlap (see AnswerAddresses).
 void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_view> inputs,
                  Answers& answers) {
   constexpr std::size_t kMost = 64;
   std::array<std::uint32_t, kMost> addresses{};
-  std::array<BlockIndex::Owner, kMost> owners{};
+  std::array<LookupAnswer, kMost> found_answers{};
   std::array<std::optional<AddressTextError>, kMost> errors{};
   const AddressDatabase& database = formatter.database();
   for (std::size_t begin = 0; begin < inputs.size(); begin += kMost) {
@@ -53,7 +53,8 @@ void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_v
         errors[i] = address.error();
       }
     }
-    FindOwners(database.index, std::span(addresses.data(), found), std::span(owners.data(), found));
+    AnswerAddresses(database, std::span(addresses.data(), found),
+                    std::span(found_answers.data(), found));
     std::size_t next = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       ++answers.inputs;
@@ -62,7 +63,7 @@ void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_v
         answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(*errors[i]) +
                                                              "): " + std::string(batch[i])});
       } else {
-        formatter.Append(answers.output, batch[i], AnswerOfOwner(database, owners[next++]));
+        formatter.Append(answers.output, batch[i], found_answers[next++]);
       }
     }
   }

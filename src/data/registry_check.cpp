@@ -78,6 +78,24 @@ Expected<RegistryCheck, LoadError> CheckRegistryFile(const std::filesystem::path
   if (report->rows == 0) {
     return Unexpected(LoadError{path, 0, "holds no IPv4 records of " + std::string(word)});
   }
+  // A transfer or copy that stopped early leaves a file that reads well up to where it ends;
+  // only the counts the file gives of itself tell.
+  if (report->Ipv4CountDiffers()) {
+    return Unexpected(LoadError{path, 0,
+                                "cut off or damaged: its summary line says " +
+                                    std::to_string(*report->stated.ipv4) + " IPv4 records, " +
+                                    std::to_string(report->ipv4_records) + " were read"});
+  }
+  // Where the IPv4 summary line agrees, every IPv4 record is there, and the version line's
+  // count is not held against the file: the registries' own files do not always agree with it
+  // (LACNIC's of 2026-02-13 says 48928 records and holds 47408, its ASN summary line 1520 above
+  // its ASN records).
+  if (!report->stated.ipv4.has_value() && report->RecordCountDiffers()) {
+    return Unexpected(LoadError{path, 0,
+                                "cut off or damaged: its version line says " +
+                                    std::to_string(*report->stated.records) + " records, " +
+                                    std::to_string(report->records) + " were read"});
+  }
   return RegistryCheck{report->lines, report->rows, report->skipped_count};
 }
 

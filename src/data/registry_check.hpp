@@ -18,7 +18,9 @@ struct RegistryCheck {
 // Checks that the file at `path` is the statistics of registry number `registry` (an index
 // into kRegistryFiles) before it is put into a data folder: its version line, the first line
 // that is neither empty nor a comment, carries a version number in field 1 and the registry's
-// word in field 2, and loading it gives at least one IPv4 row.
+// word in field 2, loading it gives at least one IPv4 row, and it holds as many IPv4 records
+// as its IPv4 summary line says, or, when it has no such line, as many records of every kind
+// as its version line says.
 Expected<RegistryCheck, LoadError> CheckRegistryFile(const std::filesystem::path& path,
                                                      std::size_t registry);
 

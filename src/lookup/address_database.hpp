@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,10 +40,14 @@ struct LookupAnswer {
   CodeId code = 0;  // the id of cc in the block table, when a block holds the address
 };
 
-LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address);
+// The answers for many addresses at once (answers[i] for addresses[i]; the spans are of equal
+// size), their searches overlapping. Every answer, for one address or a stream of them, comes
+// from here.
+void AnswerAddresses(const AddressDatabase& database, std::span<const std::uint32_t> addresses,
+                     std::span<LookupAnswer> answers);
 
-// The answer that an owner found in the index gives.
-LookupAnswer AnswerOfOwner(const AddressDatabase& database, BlockIndex::Owner owner);
+// The same for one address.
+LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address);
 
 // Converts the text and looks it up; an error when the text is not an address.
 Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,

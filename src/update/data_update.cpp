@@ -1,28 +1,80 @@
 #include "update/data_update.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "data/data_folder.hpp"
 #include "update/digest_file.hpp"
+#include "update/file_kind.hpp"
 #include "update/staged_file.hpp"
 #include "update/verify.hpp"
 
 namespace zorvik {
 namespace {
 
-Expected<std::string, Failure> ReadLocalFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return Unexpected(Failure{"cannot be opened"});
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    return Unexpected(Failure{"cannot be read"});
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Failure NotAFile(std::filesystem::file_type type) {
+  return Failure{"is " + std::string(FileKind(type)) + ", not a statistics file"};
+}
+
+// A local file's bytes. Only a regular file is read: a FIFO would block for ever and a device
+// such as /dev/zero never end. Opening without blocking covers a FIFO put in the file's place
+// after the check.
+Expected<std::string, Failure> ReadLocalFile(const std::filesystem::path& path,
+                                             std::uint64_t max_bytes) {
+  std::error_code error;
+  const auto type = std::filesystem::status(path, error).type();
+  if (type != std::filesystem::file_type::regular) {
+    return Unexpected(NotAFile(type));
   }
-  return bytes;
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    return Unexpected(Failure{std::string("cannot be opened: ") + std::strerror(errno)});
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return Unexpected(Failure{"is not a regular file"});
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Unexpected(Failure{std::string("cannot be read: ") + std::strerror(errno)});
+    }
+    if (got == 0) {
+      return bytes;
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) {
+      return Unexpected(
+          Failure{"larger than " + std::to_string(max_bytes >> 20) + " MiB, not statistics"});
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 // The last part of a URL or path: the name the digest file is likely to use.
@@ -40,7 +92,7 @@ class Fetcher {
   Expected<std::string, Failure> Get(const RegistrySource& source, const std::string& location,
                                      std::string_view shown) {
     if (source.local) {
-      return ReadLocalFile(location);
+      return ReadLocalFile(location, transfer_.max_bytes);
     }
     if (!downloader_) {
       downloader_.emplace(transfer_);
@@ -72,7 +124,8 @@ Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data
   if (!source.digest_location.empty()) {
     auto text = fetcher.Get(source, source.digest_location, {});
     if (!text) {
-      return Unexpected(UpdateFailure{source.digest_location, text.error().reason});
+      return Unexpected(
+          UpdateFailure{source.digest_location, text.error().reason, text.error().unreachable});
     }
     auto hex = DigestFor(*text, BaseName(source.location));
     if (!hex) {
@@ -82,7 +135,8 @@ Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data
   }
   auto bytes = fetcher.Get(source, source.location, BaseName(source.location));
   if (!bytes) {
-    return Unexpected(UpdateFailure{source.location, bytes.error().reason});
+    return Unexpected(
+        UpdateFailure{source.location, bytes.error().reason, bytes.error().unreachable});
   }
   if (digest) {
     if (auto mismatch = CheckDigest(*bytes, *digest)) {
@@ -104,11 +158,26 @@ Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data
   return Staged{std::move(staged).value(), std::move(report)};
 }
 
+// Puts back the first `count` files, already committed, latest first, and says in `failure`
+// which got their old contents back and which could not.
+void RollBack(std::vector<Staged>& staged, std::size_t count, UpdateFailure& failure) {
+  for (std::size_t i = count; i-- > 0;) {
+    if (auto error = staged[i].file.Restore()) {
+      failure.left_new.push_back(staged[i].report.file_name + " (" + *error + ")");
+    } else {
+      failure.restored.push_back(staged[i].report.file_name);
+    }
+  }
+}
+
 }  // namespace
 
 Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     const std::filesystem::path& data_folder, const UpdateSources& sources,
     const TransferSettings& transfer, const UpdateHooks& hooks) {
+  for (const RegistryFile& file : kRegistryFiles) {
+    RemoveLeftovers(data_folder, file.file_name);
+  }
   Fetcher fetcher(transfer, hooks);
   std::vector<Staged> staged;
   for (const RegistrySource& source : sources) {
@@ -122,16 +191,21 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     staged.push_back(std::move(file).value());
   }
   // Everything verified: from here on the update runs to its end, even when interrupted.
-  std::vector<UpdatedFile> updated;
-  for (Staged& file : staged) {
-    if (auto error = file.file.Commit()) {
-      return Unexpected(
-          UpdateFailure{file.report.location, "cannot replace the old file: " + *error});
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    if (auto error = staged[i].file.Commit()) {
+      UpdateFailure failure{staged[i].report.location, "cannot replace the old file: " + *error};
+      RollBack(staged, i, failure);
+      (void)SyncFolder(data_folder);
+      return Unexpected(std::move(failure));
     }
-    updated.push_back(std::move(file.report));
   }
   // Best effort: the files are in place, and some file systems cannot flush a folder.
   (void)SyncFolder(data_folder);
+  std::vector<UpdatedFile> updated;
+  for (Staged& file : staged) {
+    file.file.DropBackup();
+    updated.push_back(std::move(file.report));
+  }
   return updated;
 }
 

@@ -34,10 +34,18 @@ struct UpdatedFile {
 struct UpdateFailure {
   std::string location;
   std::string reason;
+  bool unreachable = false;  // no server could be reached at all
+  // When putting the files in place failed: the data-folder names of the files that had been
+  // replaced and got their old contents back, and of those that could not be put back and
+  // hold the new statistics, each with the reason.
+  std::vector<std::string> restored{};
+  std::vector<std::string> left_new{};
 };
 
 // Fetches and verifies all five registry files, then puts them into `data_folder` under their
-// data-folder names. When any file fails, nothing in the folder is changed.
+// data-folder names. When any file fails, nothing in the folder is changed: files already
+// replaced get their old contents back (`left_new` lists any that could not). First it removes
+// the temporary files that an earlier run, killed, left in the folder.
 Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     const std::filesystem::path& data_folder, const UpdateSources& sources,
     const TransferSettings& transfer, const UpdateHooks& hooks);

@@ -57,6 +57,29 @@ bool MayPass(CURLcode code) {
   }
 }
 
+// A name that did not resolve, or a connection that was refused or never made: no server was
+// reached at all.
+bool Unreachable(CURLcode code, CURL* curl) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return true;
+    case CURLE_OPERATION_TIMEDOUT: {
+      curl_off_t connected = 0;
+      return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
+             connected == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+std::string Seconds(std::chrono::milliseconds time) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 // Sleeps for `delay`, waking early when the update is cancelled.
 void Pause(std::chrono::milliseconds delay, const TransferHooks& hooks) {
   const auto until = std::chrono::steady_clock::now() + delay;
@@ -88,7 +111,7 @@ Downloader::~Downloader() {
 }
 
 Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHooks& hooks,
-                                        std::string& body) {
+                                        std::chrono::milliseconds time_left, std::string& body) {
   CURL* curl = static_cast<CURL*>(curl_);
   body.clear();
   TransferState state{&body, &hooks, settings_.max_bytes};
@@ -110,30 +133,33 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(settings_.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::max<std::int64_t>(time_left.count(), 1)));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(settings_.low_speed_bytes, 1L));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                   static_cast<long>(std::max<std::int64_t>(settings_.stall_timeout.count(), 1)));
+                   static_cast<long>(std::max<std::int64_t>(settings_.low_speed_time.count(), 1)));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.max_bytes));
 
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (code == CURLE_OK) {
-    return {true, false, {}};
+    return {true, false, false, {}};
   }
   if (code == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     const bool may_pass = status >= 500 || status == 408 || status == 429;
-    return {false, may_pass, "the server answered HTTP " + std::to_string(status)};
+    return {false, may_pass, false, "the server answered HTTP " + std::to_string(status)};
   }
   if (code == CURLE_ABORTED_BY_CALLBACK) {
-    return {false, false, "interrupted"};
+    return {false, false, false, "interrupted"};
   }
   if (state.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-    return {false, false,
+    return {false, false, false,
             "larger than " + std::to_string(settings_.max_bytes >> 20) + " MiB, not statistics"};
   }
-  return {false, MayPass(code), error_text[0] != '\0' ? error_text : curl_easy_strerror(code)};
+  return {false, MayPass(code), Unreachable(code, curl),
+          error_text[0] != '\0' ? error_text : curl_easy_strerror(code)};
 }
 
 Expected<std::string, Failure> Downloader::Fetch(const std::string& url,
@@ -144,18 +170,29 @@ Expected<std::string, Failure> Downloader::Fetch(const std::string& url,
   std::string body;
   auto delay = settings_.first_retry_delay;
   const int attempts = std::max(settings_.attempts, 1);
+  const auto deadline = std::chrono::steady_clock::now() + settings_.transfer_timeout;
+  const auto time_left = [deadline] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now());
+  };
   for (int attempt = 1;; ++attempt) {
-    Attempt result = TryOnce(url, hooks, body);
+    Attempt result = TryOnce(url, hooks, time_left(), body);
     if (result.ok) {
       return body;
     }
-    if (!result.may_pass || attempt == attempts || (hooks.cancelled && hooks.cancelled())) {
+    const bool out_of_time = time_left().count() <= 0;
+    if (out_of_time && !result.unreachable) {
+      result.reason = "not complete within the time allowed, " +
+                      Seconds(settings_.transfer_timeout) + " (" + result.reason + ")";
+    }
+    if (!result.may_pass || out_of_time || attempt == attempts ||
+        (hooks.cancelled && hooks.cancelled())) {
       if (attempt > 1) {
         result.reason += " (after " + std::to_string(attempt) + " attempts)";
       }
-      return Unexpected(Failure{result.reason});
+      return Unexpected(Failure{result.reason, result.unreachable});
     }
-    Pause(delay, hooks);
+    Pause(std::min(delay, time_left()), hooks);
     delay *= 2;
   }
 }

@@ -12,8 +12,12 @@ namespace zorvik {
 
 struct TransferSettings {
   std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
-  // A transfer that receives nothing for this long fails (whole seconds, at least one).
-  std::chrono::seconds stall_timeout = std::chrono::seconds(60);
+  // Bounds each file's whole transfer, its retries and the pauses between them included.
+  std::chrono::milliseconds transfer_timeout = std::chrono::seconds(600);
+  // A transfer that receives fewer than `low_speed_bytes` a second for `low_speed_time` (whole
+  // seconds, at least one) fails, so that a trickle ends long before the time-out.
+  long low_speed_bytes = 1000;
+  std::chrono::seconds low_speed_time = std::chrono::seconds(60);
   int attempts = 3;  // the first try and the retries after a failure that may pass
   std::chrono::milliseconds first_retry_delay = std::chrono::seconds(2);  // doubles each time
   std::uint64_t max_bytes = std::uint64_t{1} << 30;  // far above any registry's file
@@ -36,16 +40,19 @@ class Downloader {
   Downloader& operator=(const Downloader&) = delete;
 
   // The body of `url`, or why it could not be had. Failures that may pass (time-outs, refused
-  // or broken connections, server errors) are retried with growing pauses.
+  // or broken connections, server errors) are retried with growing pauses, all within the
+  // transfer time-out.
   Expected<std::string, Failure> Fetch(const std::string& url, const TransferHooks& hooks);
 
  private:
   struct Attempt {
     bool ok = false;
     bool may_pass = false;  // worth another try
+    bool unreachable = false;
     std::string reason;
   };
-  Attempt TryOnce(const std::string& url, const TransferHooks& hooks, std::string& body);
+  Attempt TryOnce(const std::string& url, const TransferHooks& hooks,
+                  std::chrono::milliseconds time_left, std::string& body);
 
   TransferSettings settings_;
   void* curl_ = nullptr;  // the CURL easy handle

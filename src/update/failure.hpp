@@ -8,6 +8,9 @@ namespace zorvik {
 // is also text can return either.
 struct Failure {
   std::string reason;
+  // No server was reached: a name did not resolve or no connection was made, as on a machine
+  // without internet access.
+  bool unreachable = false;
 };
 
 }  // namespace zorvik

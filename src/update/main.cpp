@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/guarded_main.hpp"
 #include "data/data_folder.hpp"
@@ -39,6 +40,44 @@ std::string Summary(const zorvik::UpdatedFile& file) {
          file.location;
 }
 
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// What a failed update left in the data folder, in plain words.
+void ReportFailure(const zorvik::UpdateFailure& failure, const std::string& folder) {
+  std::fprintf(stderr, "zorvik-update: %s: %s\n", failure.location.c_str(), failure.reason.c_str());
+  if (failure.left_new.empty()) {
+    if (!failure.restored.empty()) {
+      std::fprintf(stderr, "zorvik-update: %s had been replaced and got the old contents back\n",
+                   Listed(failure.restored).c_str());
+    }
+    std::fprintf(stderr, "zorvik-update: nothing in %s was changed\n", folder.c_str());
+    return;
+  }
+  std::fprintf(stderr,
+               "zorvik-update: putting the old files back failed: in %s, %s now hold%s the new "
+               "statistics",
+               folder.c_str(), Listed(failure.left_new).c_str(),
+               failure.left_new.size() == 1 ? "s" : "");
+  if (!failure.restored.empty()) {
+    std::fprintf(stderr, "; %s got the old contents back", Listed(failure.restored).c_str());
+  }
+  std::fprintf(stderr, "; the other files were not replaced\n");
+}
+
+CLI::Validator NotEmpty() {
+  return CLI::Validator(
+      [](const std::string& value) { return value.empty() ? std::string("is empty") : ""; }, "",
+      "NOT EMPTY");
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{
       "Brings the five registries' latest allocation statistics into the data folder.\n"
@@ -48,15 +87,24 @@ int Main(int argc, char** argv) {
   std::string data_folder;
   std::string mirror;
   std::string from;
+  int timeout = 600;
   app.add_option("--data", data_folder, "the data folder (default: data beside the executable)")
+      ->check(NotEmpty())
       ->check(CLI::ExistingDirectory);
-  auto* mirror_option = app.add_option(
-      "--mirror", mirror, "take all ten files (statistics and MD5 files) from this base URL");
+  auto* mirror_option =
+      app.add_option("--mirror", mirror,
+                     "take all ten files (statistics and MD5 files) from this base URL")
+          ->check(NotEmpty());
   app.add_option("--from", from,
                  "take the five files from this folder, under the registries' names or the "
                  "data folder's (for machines without internet access)")
+      ->check(NotEmpty())
       ->check(CLI::ExistingDirectory)
       ->excludes(mirror_option);
+  app.add_option("--timeout", timeout,
+                 "the most seconds each file's transfer may take, retries included (default: "
+                 "600)")
+      ->check(CLI::Range(1, 86400));
   app.set_version_flag("--version", std::string("zorvik-update ") + ZORVIK_VERSION);
   try {
     app.parse(argc, argv);
@@ -87,6 +135,8 @@ int Main(int argc, char** argv) {
   } else {
     sources = zorvik::RegistrySources();
   }
+  zorvik::TransferSettings transfer;
+  transfer.transfer_timeout = std::chrono::seconds(timeout);
 
   CatchInterruptions();
   zorvik::ProgressMeter meter(::isatty(STDERR_FILENO) ? stderr : nullptr);
@@ -95,13 +145,11 @@ int Main(int argc, char** argv) {
     meter.Show(file, received, total);
   };
   hooks.cancelled = [] { return interrupted != 0; };
-  const auto result = zorvik::UpdateDataFolder(folder, sources, zorvik::TransferSettings{}, hooks);
+  const auto result = zorvik::UpdateDataFolder(folder, sources, transfer, hooks);
   meter.Finish();
   if (!result) {
-    std::fprintf(stderr, "zorvik-update: %s: %s\nzorvik-update: nothing in %s was changed\n",
-                 result.error().location.c_str(), result.error().reason.c_str(),
-                 zorvik::PathText(folder).c_str());
-    if (from.empty() && interrupted == 0) {
+    ReportFailure(result.error(), zorvik::PathText(folder));
+    if (result.error().unreachable && interrupted == 0) {
       std::fprintf(stderr,
                    "zorvik-update: on a machine without internet access, download the five "
                    "delegated-*-latest files elsewhere, put them in one folder and run "

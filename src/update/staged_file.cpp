@@ -16,17 +16,25 @@ std::string ErrorText(const std::filesystem::path& path, int error) {
   return path.string() + ": " + std::strerror(error);
 }
 
-// A name beside the target that no other file has: "NAME.tmp-" and six random characters.
-std::filesystem::path CandidateName(const std::filesystem::path& target, std::mt19937& random) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix = ".tmp-";
-  for (int i = 0; i < 6; ++i) {
-    suffix += kLetters[random() % (sizeof kLetters - 1)];
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLetters = 6;
+constexpr std::string_view kStagedMark = ".tmp-";
+constexpr std::string_view kBackupMark = ".old-";
+
+// A name beside the target that no other file is likely to have: "NAME", `mark` and six random
+// characters.
+std::filesystem::path CandidateName(const std::filesystem::path& target, std::string_view mark,
+                                    std::mt19937& random) {
+  std::string suffix(mark);
+  for (std::size_t i = 0; i < kRandomLetters; ++i) {
+    suffix += kLetters[random() % kLetters.size()];
   }
   auto name = target;
   name += suffix;
   return name;
 }
+
+std::mt19937 NewRandom() { return std::mt19937(std::random_device{}()); }
 
 class Descriptor {
  public:
@@ -66,13 +74,18 @@ StagedFile::StagedFile(std::filesystem::path target, std::filesystem::path stage
     : target_(std::move(target)), staged_(std::move(staged)) {}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : target_(std::move(other.target_)), staged_(std::exchange(other.staged_, {})) {}
+    : target_(std::move(other.target_)),
+      staged_(std::exchange(other.staged_, {})),
+      backup_(std::exchange(other.backup_, {})),
+      committed_(std::exchange(other.committed_, false)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
     Discard();
     target_ = std::move(other.target_);
     staged_ = std::exchange(other.staged_, {});
+    backup_ = std::exchange(other.backup_, {});
+    committed_ = std::exchange(other.committed_, false);
   }
   return *this;
 }
@@ -89,11 +102,11 @@ void StagedFile::Discard() {
 
 Expected<StagedFile, std::string> StagedFile::Write(const std::filesystem::path& target,
                                                     std::string_view bytes) {
-  std::mt19937 random(std::random_device{}());
+  std::mt19937 random = NewRandom();
   std::filesystem::path staged;
   int fd = -1;
   for (int tries = 0; fd < 0; ++tries) {
-    staged = CandidateName(target, random);
+    staged = CandidateName(target, kStagedMark, random);
     fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || tries == 100)) {
       return Unexpected(ErrorText(staged, errno));
@@ -115,16 +128,101 @@ Expected<StagedFile, std::string> StagedFile::Write(const std::filesystem::path&
 }
 
 std::optional<std::string> StagedFile::Commit() {
-  if (staged_.empty()) {
+  if (staged_.empty() || committed_) {
     return std::string("nothing staged for ") + target_.string();
   }
   std::error_code error;
+  const auto type = std::filesystem::symlink_status(target_, error).type();
+  if (type == std::filesystem::file_type::directory) {
+    return target_.string() + " is a folder";
+  }
+  // A second name for the old file keeps its contents for Restore; the rename below then
+  // replaces the target in one step, so that it is never missing.
+  if (type != std::filesystem::file_type::not_found) {
+    std::mt19937 random = NewRandom();
+    for (int tries = 0;; ++tries) {
+      auto backup = CandidateName(target_, kBackupMark, random);
+      if (::link(target_.c_str(), backup.c_str()) == 0) {
+        backup_ = std::move(backup);
+        break;
+      }
+      const int link_error = errno;
+      if (link_error == EEXIST && tries < 100) {
+        continue;
+      }
+      // Some file systems have no hard links; a copy keeps the contents as well.
+      if (link_error != EEXIST && type == std::filesystem::file_type::regular &&
+          std::filesystem::copy_file(target_, backup, error)) {
+        backup_ = std::move(backup);
+        break;
+      }
+      if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(backup, ignored);  // a copy cut short
+        return "cannot keep the old file aside: " + backup.string() + ": " + error.message();
+      }
+      return "cannot keep the old file aside: " + ErrorText(backup, link_error);
+    }
+  }
   std::filesystem::rename(staged_, target_, error);
   if (error) {
+    DropBackup();
     return target_.string() + ": " + error.message();
   }
   staged_.clear();
+  committed_ = true;
   return std::nullopt;
+}
+
+std::optional<std::string> StagedFile::Restore() {
+  if (!committed_) {
+    return std::string("nothing committed for ") + target_.string();
+  }
+  std::error_code error;
+  if (backup_.empty()) {
+    std::filesystem::remove(target_, error);
+  } else {
+    std::filesystem::rename(backup_, target_, error);
+  }
+  if (error) {
+    return target_.string() + ": " + error.message();
+  }
+  backup_.clear();
+  committed_ = false;
+  return std::nullopt;
+}
+
+void StagedFile::DropBackup() {
+  if (!backup_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(backup_, ignored);
+    backup_.clear();
+  }
+}
+
+bool IsLeftoverOf(std::string_view name, std::string_view target_name) {
+  if (name.size() != target_name.size() + kStagedMark.size() + kRandomLetters ||
+      !name.starts_with(target_name)) {
+    return false;
+  }
+  name.remove_prefix(target_name.size());
+  const std::string_view mark = name.substr(0, kStagedMark.size());
+  if (mark != kStagedMark && mark != kBackupMark) {
+    return false;
+  }
+  return name.substr(mark.size()).find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+void RemoveLeftovers(const std::filesystem::path& folder, std::string_view target_name) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    if (IsLeftoverOf(it->path().filename().string(), target_name) &&
+        it->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 std::optional<std::string> SyncFolder(const std::filesystem::path& folder) {

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <vector>
 
+#include "update/file_kind.hpp"
+
 namespace zorvik {
 namespace {
 
@@ -43,9 +45,14 @@ std::vector<std::string> LocalNames(std::size_t registry) {
   return names;
 }
 
-bool IsFile(const std::filesystem::path& path) {
+std::filesystem::file_type TypeOf(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::status(path, error).type();
+}
+
+void Append(std::string& list, std::string_view separator, const std::string& item) {
+  list += list.empty() ? "" : separator;
+  list += item;
 }
 
 }  // namespace
@@ -74,33 +81,49 @@ UpdateSources MirrorSources(std::string_view base_url) {
 Expected<UpdateSources, std::string> FolderSources(const std::filesystem::path& folder) {
   UpdateSources sources;
   std::string missing;
+  std::string not_files;  // entries under a registry's names that cannot be statistics
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::vector<std::string> names = LocalNames(i);
     sources[i].registry = i;
     sources[i].local = true;
+    std::string others;
     for (const std::string& name : names) {
       const auto path = folder / name;
-      if (IsFile(path)) {
+      const auto type = TypeOf(path);
+      if (type == std::filesystem::file_type::regular) {
         sources[i].location = path.string();
         auto digest = path;
         digest += ".md5";
-        if (IsFile(digest)) {
+        const auto digest_type = TypeOf(digest);
+        if (digest_type == std::filesystem::file_type::regular) {
           sources[i].digest_location = digest.string();
+        } else if (digest_type != std::filesystem::file_type::not_found) {
+          Append(not_files, "; ", digest.string() + " is " + std::string(FileKind(digest_type)));
         }
         break;
       }
+      if (type != std::filesystem::file_type::not_found) {
+        Append(others, "; ", path.string() + " is " + std::string(FileKind(type)));
+      }
     }
     if (sources[i].location.empty()) {
-      missing += missing.empty() ? "" : "; ";
-      missing += std::string(kRegistryFiles[i].word) + " (";
-      for (std::size_t n = 0; n < names.size(); ++n) {
-        missing += (n == 0 ? "" : ", ") + names[n];
+      if (!others.empty()) {
+        Append(not_files, "; ", others);
+        continue;
       }
-      missing += ")";
+      std::string list;
+      for (const std::string& name : names) {
+        Append(list, ", ", name);
+      }
+      Append(missing, "; ", std::string(kRegistryFiles[i].word) + " (" + list + ")");
     }
   }
+  std::string problems = not_files;
   if (!missing.empty()) {
-    return Unexpected(folder.string() + " lacks the statistics of " + missing);
+    Append(problems, "; ", folder.string() + " lacks the statistics of " + missing);
+  }
+  if (!problems.empty()) {
+    return Unexpected(problems);
   }
   return sources;
 }

@@ -29,7 +29,8 @@ UpdateSources MirrorSources(std::string_view base_url);
 
 // The five files in a local folder, each under the registry's file name or the name in the
 // data folder; a digest file "NAME.md5" beside a file is used when it exists. The error names
-// the files that were looked for and not found.
+// what lies under those names but is not a file (a folder, a FIFO, ...), and the files that
+// were looked for and not found.
 Expected<UpdateSources, std::string> FolderSources(const std::filesystem::path& folder);
 
 }  // namespace zorvik

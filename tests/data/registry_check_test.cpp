@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RegistryCheckCase,
     ::testing::Values(
         Case{"Plain", "2|apnic|20260213|1|19830613|20260212|+1000\n" + kRecord, ""},
+        Case{"SummaryLinesThatAgree",
+             "2|apnic|20260213|2|19830613|20260212|+1000\napnic|*|ipv4|*|1|summary\n"
+             "apnic|*|asn|*|1|summary\n" +
+                 kRecord + "apnic|JP|asn|173|1|20020801|allocated\n",
+             ""},
         Case{"CommentsAndBlankLinesFirst",
              "# conditions of use\n\n#\n2|apnic|20260213|1|19830613|20260212|+1000\n" + kRecord,
              ""},
@@ -73,8 +78,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ipv4RecordsThatCannotBeRows",
              "2|apnic|20260213|1|19830613|20260212|+1000\n"
              "apnic|JP|ipv4|125.58.0.0|zero|20050101|allocated\n",
-             "holds no IPv4 records of apnic"}),
+             "holds no IPv4 records of apnic"},
+        Case{"CutOffInTheIpv4Records",
+             "2|apnic|20260213|3|19830613|20260212|+1000\napnic|*|ipv4|*|3|summary\n" + kRecord +
+                 "apnic|JP|ipv4|125.58.1.0|256|20050101|allocated\napnic|JP|ip",
+             "cut off or damaged: its summary line says 3 IPv4 records, 2 were read"},
+        Case{"CutOffWithoutSummaryLines",
+             "2|apnic|20260213|3|19830613|20260212|+1000\n" + kRecord +
+                 "apnic|JP|asn|173|1|20020801|allocated\n",
+             "cut off or damaged: its version line says 3 records, 2 were read"},
+        // As in LACNIC's own file: the IPv4 records are all there, the other counts are off.
+        Case{"VersionLineCountOffWhereTheIpv4SummaryAgrees",
+             "2|apnic|20260213|3|19830613|20260212|+1000\napnic|*|ipv4|*|1|summary\n"
+             "apnic|*|asn|*|2|summary\n" +
+                 kRecord + "apnic|JP|asn|173|1|20020801|allocated\n",
+             ""}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(RegistryCheck, RealFilesPass) {
+  const auto real = testing::SharedStatistics("2026-02-13");
+  if (real.empty()) {
+    GTEST_SKIP() << "no shared statistics on this machine";
+  }
+  const char* names[] = {"delegated-afrinic-latest", "delegated-apnic-latest",
+                         "delegated-arin-latest", "delegated-lacnic-latest",
+                         "delegated-ripencc-latest"};
+  for (std::size_t registry = 0; registry < std::size(names); ++registry) {
+    const auto check = CheckRegistryFile(real / names[registry], registry);
+    EXPECT_TRUE(check.has_value()) << (check ? "" : Describe(check.error()));
+  }
+}
 
 TEST(RegistryCheck, MissingFileNamesIt) {
   const TestFolder folder;

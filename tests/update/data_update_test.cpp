@@ -1,10 +1,14 @@
 #include "update/data_update.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "data/load_data.hpp"
 #include "test_folder.hpp"
@@ -19,6 +23,7 @@ using testing::DataFiles;
 using testing::kPublishedNames;
 using testing::LoopbackServer;
 using testing::NewStatistics;
+using testing::Reply;
 using testing::ServeGoodSet;
 using testing::Snapshot;
 using testing::TestFolder;
@@ -27,7 +32,9 @@ using testing::TestFolder;
 TransferSettings QuickSettings() {
   TransferSettings settings;
   settings.connect_timeout = std::chrono::seconds(5);
-  settings.stall_timeout = std::chrono::seconds(1);
+  settings.transfer_timeout = std::chrono::seconds(30);
+  settings.low_speed_bytes = 1;
+  settings.low_speed_time = std::chrono::seconds(1);
   settings.attempts = 2;
   settings.first_retry_delay = std::chrono::milliseconds(10);
   return settings;
@@ -52,9 +59,9 @@ class DataUpdate : public ::testing::Test {
     ServeGoodSet(server_);
   }
 
-  Expected<std::vector<UpdatedFile>, UpdateFailure> Update(const UpdateHooks& hooks = {}) {
-    return UpdateDataFolder(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(),
-                            hooks);
+  Expected<std::vector<UpdatedFile>, UpdateFailure> Update(
+      const UpdateHooks& hooks = {}, const TransferSettings& settings = QuickSettings()) {
+    return UpdateDataFolder(folder_.path(), MirrorSources(server_.base_url()), settings, hooks);
   }
 
   TestFolder folder_;
@@ -116,6 +123,7 @@ TEST_P(DataUpdateFailure, LeavesTheOldFolderByteForByte) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().location, server_.base_url() + c.location);
   EXPECT_NE(result.error().reason.find(c.reason), std::string::npos) << result.error().reason;
+  EXPECT_FALSE(result.error().unreachable) << "the server answered";
   EXPECT_EQ(Snapshot(folder_.path()), before);
 }
 
@@ -155,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
                       s.Serve("/delegated-ripencc-latest", {200, ripencc, ripencc.size() / 2});
                     },
                     "delegated-ripencc-latest", "bytes remaining"},
+        FailureCase{"CutOffAtALineEnd",
+                    [](LoopbackServer& s) {
+                      // The digest matches the cut-off file, as a mirror's own would.
+                      const std::string cut =
+                          "2|apnic|20260213|3|19830613|20260212|+1000\n"
+                          "apnic|*|ipv4|*|2|summary\napnic|*|asn|*|1|summary\n"
+                          "apnic|JP|ipv4|1.0.16.0|4096|20110412|allocated\n";
+                      s.Serve("/delegated-apnic-latest", {200, cut});
+                      s.Serve("/delegated-apnic-latest.md5", {200, Md5Hex(cut)});
+                    },
+                    "delegated-apnic-latest",
+                    "cut off or damaged: its summary line says 2 IPv4 records, 1 were read"},
         FailureCase{"MissingFile",
                     [](LoopbackServer& s) {
                       s.Serve("/delegated-arin-extended-latest", {404, "Not Found\n"});
@@ -176,6 +196,95 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "delegated-afrinic-latest", "too slow"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(DataUpdate, SlowTransfersEnd) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds pause;  // after each byte
+    long low_speed_bytes;
+    std::chrono::milliseconds transfer_timeout;
+    const char* reason;
+  } cases[] = {
+      // 10 bytes a second, below the low-speed limit: ends after one second.
+      {"Trickle", std::chrono::milliseconds(100), 100, std::chrono::seconds(30), "too slow"},
+      // 20 bytes a second, above the limit, but the whole file would take five seconds.
+      {"TooLong", std::chrono::milliseconds(50), 1, std::chrono::seconds(1),
+       "not complete within the time allowed, 1 second"},
+  };
+  for (const auto& c : cases) {
+    Reply slow{200, NewStatistics()[0]};
+    slow.trickle_pause = c.pause;
+    server_.Serve("/delegated-afrinic-latest", slow);
+    TransferSettings settings = QuickSettings();
+    settings.low_speed_bytes = c.low_speed_bytes;
+    settings.transfer_timeout = c.transfer_timeout;
+    const auto before = Snapshot(folder_.path());
+    const auto result = Update({}, settings);
+    ASSERT_FALSE(result.has_value()) << c.name;
+    EXPECT_EQ(result.error().location, server_.base_url() + "delegated-afrinic-latest") << c.name;
+    EXPECT_NE(result.error().reason.find(c.reason), std::string::npos)
+        << c.name << ": " << result.error().reason;
+    EXPECT_EQ(Snapshot(folder_.path()), before) << c.name;
+  }
+}
+
+TEST_F(DataUpdate, UnreachableServerIsToldApart) {
+  std::string closed_port_url;
+  {
+    const LoopbackServer gone;
+    closed_port_url = gone.base_url();
+  }
+  const auto result =
+      UpdateDataFolder(folder_.path(), MirrorSources(closed_port_url), QuickSettings(), {});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().unreachable) << result.error().reason;
+}
+
+TEST_F(DataUpdate, FailedReplacementPutsBackTheFilesAlreadyReplaced) {
+  // The fourth file cannot be replaced: a folder has its name.
+  const auto lacnic = folder_.path() / "delegated-lacnic-latest.vorn";
+  std::filesystem::remove(lacnic);
+  std::filesystem::create_directory(lacnic);
+  folder_.Write("delegated-lacnic-latest.vorn/inside", "x");
+  const auto before = Snapshot(folder_.path());
+  const auto result = Update();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().location, server_.base_url() + "delegated-lacnic-latest");
+  EXPECT_NE(result.error().reason.find("cannot replace the old file: " + lacnic.string() +
+                                       " is a folder"),
+            std::string::npos)
+      << result.error().reason;
+  EXPECT_FALSE(result.error().unreachable);
+  EXPECT_EQ(result.error().restored,
+            (std::vector<std::string>{"delegated-arin-latest.vorn", "delegated-apnic-latest.vorn",
+                                      "delegated-afrinic-latest.vorn"}));
+  EXPECT_TRUE(result.error().left_new.empty());
+  EXPECT_EQ(Snapshot(folder_.path()), before) << "the old contents, and no file more";
+}
+
+TEST_F(DataUpdate, RemovesOnlyItsOwnLeftoversOfAKilledRun) {
+  const std::vector<std::string> leftovers = {"delegated-apnic-latest.vorn.tmp-a1b2c3",
+                                              "delegated-ripencc-latest.vorn.old-zz9900"};
+  const std::vector<std::string> others = {
+      "delegated-apnic-latest.vorn.tmp-notes", "delegated-apnic-latest.vorn.tmp-A1B2C3",
+      "cc.vorn.tmp-a1b2c3", "notes.txt", "delegated-apnic-latest.tmp-a1b2c3"};
+  for (const auto& name : leftovers) {
+    folder_.Write(name, "2|apnic|20260213|1|0|0|0\n");
+  }
+  for (const auto& name : others) {
+    folder_.Write(name, "mine\n");
+  }
+  const auto result = Update();
+  ASSERT_TRUE(result.has_value()) << result.error().location << ": " << result.error().reason;
+  const auto after = Snapshot(folder_.path());
+  for (const auto& name : leftovers) {
+    EXPECT_FALSE(after.contains(name)) << name;
+  }
+  for (const auto& name : others) {
+    EXPECT_EQ(after.at(name), "mine\n") << name;
+  }
+  EXPECT_EQ(after.size(), 6U + others.size());
+}
 
 TEST_F(DataUpdate, InterruptedUpdateLeavesTheOldFolder) {
   const auto before = Snapshot(folder_.path());
@@ -248,6 +357,10 @@ TEST_F(FolderUpdate, BadFilesLeaveTheOldFolder) {
        "names the registry \"apnic\""},
       {"delegated-lacnic-latest", "2|lacnic|20260212|0|19870101|20260212|-0300\n",
        "no IPv4 records"},
+      {"delegated-lacnic-latest",
+       "2|lacnic|20260212|2|19870101|20260212|-0300\n"
+       "lacnic|BR|ipv4|200.0.0.0|65536|19980101|allocated\n",
+       "cut off or damaged: its version line says 2 records, 1 were read"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -257,6 +370,47 @@ TEST_F(FolderUpdate, BadFilesLeaveTheOldFolder) {
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_NE(result.error().reason.find(c.reason), std::string::npos) << result.error().reason;
     EXPECT_EQ(Snapshot(data_.path()), before) << c.name;
+  }
+}
+
+TEST_F(FolderUpdate, RealFileCutInTheMiddleOfALineIsRefused) {
+  const auto real = testing::SharedStatistics("2026-02-13");
+  if (real.empty()) {
+    GTEST_SKIP() << "no shared statistics on this machine";
+  }
+  std::ifstream in(real / "delegated-ripencc-latest", std::ios::binary);
+  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t cut = whole.find('|', whole.size() / 5);  // inside a record
+  ASSERT_NE(cut, std::string::npos);
+  source_.Write("delegated-ripencc-latest", whole.substr(0, cut));
+  std::filesystem::remove(source_.path() / "delegated-ripencc-latest.md5");
+  const auto before = Snapshot(data_.path());
+  const auto result = Update();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().location, (source_.path() / "delegated-ripencc-latest").string());
+  EXPECT_NE(result.error().reason.find("cut off or damaged: its summary line says 98533 IPv4 "
+                                       "records, "),
+            std::string::npos)
+      << result.error().reason;
+  EXPECT_EQ(Snapshot(data_.path()), before);
+}
+
+TEST_F(FolderUpdate, OnlyRegularFilesAreRead) {
+  // A source that names a FIFO or a folder directly, as one could become after the folder was
+  // looked at; reading must neither block nor take the folder for a file.
+  const auto fifo = source_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_directory(source_.path() / "folder");
+  for (const auto& [name, kind] : {std::pair{"fifo", "is a FIFO"}, {"folder", "is a folder"}}) {
+    auto sources = FolderSources(source_.path());
+    ASSERT_TRUE(sources.has_value());
+    (*sources)[2].location = (source_.path() / name).string();
+    const auto before = Snapshot(data_.path());
+    const auto result = UpdateDataFolder(data_.path(), *sources, {}, {});
+    ASSERT_FALSE(result.has_value()) << name;
+    EXPECT_EQ(result.error().location, (*sources)[2].location);
+    EXPECT_NE(result.error().reason.find(kind), std::string::npos) << result.error().reason;
+    EXPECT_EQ(Snapshot(data_.path()), before) << name;
   }
 }
 

@@ -12,14 +12,16 @@
 namespace zorvik::testing {
 namespace {
 
-void SendAll(int fd, std::string_view bytes) {
+// False when the client went away.
+bool SendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent <= 0) {
-      return;  // the client went away
+      return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
+  return true;
 }
 
 std::string_view StatusText(int status) {
@@ -84,6 +86,11 @@ bool LoopbackServer::WaitReadable(int fd) const {
   return (fds[1].revents & POLLIN) == 0;
 }
 
+bool LoopbackServer::Pause(std::chrono::milliseconds pause) const {
+  pollfd fds[1] = {{stop_[0], POLLIN, 0}};
+  return ::poll(fds, 1, static_cast<int>(pause.count())) == 0;
+}
+
 void LoopbackServer::Run() {
   while (WaitReadable(listener_)) {
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -127,7 +134,18 @@ void LoopbackServer::Handle(int client) {
                       std::string(StatusText(reply.status)) +
                       "\r\nContent-Type: text/plain\r\nContent-Length: " +
                       std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
-  SendAll(client, std::string_view(reply.body).substr(0, reply.cut_after));
+  std::string_view body = std::string_view(reply.body).substr(0, reply.cut_after);
+  if (reply.trickle_pause.count() == 0) {
+    SendAll(client, body);
+    return;
+  }
+  while (!body.empty()) {
+    const std::string_view piece = body.substr(0, reply.trickle_bytes);
+    body.remove_prefix(piece.size());
+    if (!SendAll(client, piece) || !Pause(reply.trickle_pause)) {
+      return;
+    }
+  }
 }
 
 }  // namespace zorvik::testing

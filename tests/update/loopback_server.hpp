@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -15,6 +16,9 @@ struct Reply {
   std::string body;
   std::size_t cut_after = std::string::npos;  // close the connection after this many body bytes
   bool stall = false;                         // never answer; wait for the client to give up
+  // When set, the body goes out `trickle_bytes` at a time with this pause after each piece.
+  std::chrono::milliseconds trickle_pause{0};
+  std::size_t trickle_bytes = 1;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 and a free port, serving fixed replies from its own
@@ -35,7 +39,8 @@ class LoopbackServer {
  private:
   void Run();
   void Handle(int client);
-  bool WaitReadable(int fd) const;  // false when the server is stopping
+  bool WaitReadable(int fd) const;                    // false when the server is stopping
+  bool Pause(std::chrono::milliseconds pause) const;  // false when the server is stopping
 
   int listener_ = -1;
   int port_ = 0;

@@ -49,10 +49,15 @@ inline void ServeGoodSet(LoopbackServer& server) {
   }
 }
 
-// Every file in a folder and its bytes, to tell whether anything in it changed.
+// Every file in a folder and its bytes, to tell whether anything in it changed; a folder in it
+// is listed by name.
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_directory()) {
+      files[entry.path().filename().string()] = "(a folder)";
+      continue;
+    }
     std::ifstream in(entry.path(), std::ios::binary);
     files[entry.path().filename().string()] =
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "test_folder.hpp"
 #include "update/registry_fixtures.hpp"
 
@@ -11,7 +13,7 @@ namespace {
 using testing::Snapshot;
 using testing::TestFolder;
 
-TEST(StagedFile, CommitReplacesTheTargetAndLeavesNothingElse) {
+TEST(StagedFile, CommitReplacesTheTargetAndDropBackupLeavesNothingElse) {
   const TestFolder folder;
   const auto target = folder.Write("file.vorn", "old\n");
   auto staged = StagedFile::Write(target, "new\n");
@@ -19,6 +21,8 @@ TEST(StagedFile, CommitReplacesTheTargetAndLeavesNothingElse) {
   EXPECT_EQ(staged->staged_path().parent_path(), folder.path());
   EXPECT_EQ(Snapshot(folder.path()).at("file.vorn"), "old\n") << "untouched until committed";
   EXPECT_EQ(staged->Commit(), std::nullopt);
+  EXPECT_EQ(Snapshot(folder.path()).size(), 2U) << "the old file kept aside";
+  staged->DropBackup();
   const auto files = Snapshot(folder.path());
   EXPECT_EQ(files.size(), 1U);
   EXPECT_EQ(files.at("file.vorn"), "new\n");
@@ -62,6 +66,53 @@ TEST(StagedFile, FailuresNameThePath) {
   const auto error = staged->Commit();
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("file.vorn"), std::string::npos) << *error;
+}
+
+TEST(StagedFile, RestoreGivesTheOldContentsBack) {
+  for (const bool had_old_file : {true, false}) {
+    const TestFolder folder;
+    const auto target = folder.path() / "file.vorn";
+    if (had_old_file) {
+      folder.Write("file.vorn", "old\n");
+    }
+    const auto before = Snapshot(folder.path());
+    auto staged = StagedFile::Write(target, "new\n");
+    ASSERT_TRUE(staged.has_value()) << staged.error();
+    ASSERT_EQ(staged->Commit(), std::nullopt);
+    EXPECT_EQ(Snapshot(folder.path()).at("file.vorn"), "new\n");
+    EXPECT_EQ(staged->Restore(), std::nullopt);
+    EXPECT_EQ(Snapshot(folder.path()), before) << "had an old file: " << had_old_file;
+  }
+}
+
+TEST(StagedFile, ItsOwnFilesAreToldByTheirNames) {
+  const TestFolder folder;
+  const auto target = folder.Write("file.vorn", "old\n");
+  auto staged = StagedFile::Write(target, "new\n");
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_TRUE(IsLeftoverOf(staged->staged_path().filename().string(), "file.vorn"));
+  ASSERT_EQ(staged->Commit(), std::nullopt);
+  for (const auto& [name, bytes] : Snapshot(folder.path())) {
+    EXPECT_EQ(IsLeftoverOf(name, "file.vorn"), name != "file.vorn") << name;
+  }
+  const struct {
+    const char* name;
+    bool leftover;
+  } cases[] = {
+      {"file.vorn.tmp-0a9z3x", true},
+      {"file.vorn.old-abcdef", true},
+      {"file.vorn.tmp-abcde", false},
+      {"file.vorn.tmp-abcdefg", false},
+      {"file.vorn.tmp-ABCDEF", false},
+      {"file.vorn.bak-abcdef", false},
+      {"file.vorn", false},
+      {"other.vorn.tmp-abcdef", false},
+      {"xfile.vorn.tmp-abcde", false},
+      {"file.vorn.tmp-abc.de", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsLeftoverOf(c.name, "file.vorn"), c.leftover) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // zorvik-update as a user runs it: arguments, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -76,7 +77,40 @@ TEST_F(UpdateCommand, FailedFileExitsWithOneNamingItAndChangesNothing) {
       << run.err;
   EXPECT_NE(run.err.find("nothing in " + data_.path().string() + " was changed"),
             std::string::npos);
-  EXPECT_NE(run.err.find("--from"), std::string::npos) << "tells what to do offline";
+  EXPECT_EQ(run.err.find("--from"), std::string::npos) << "the server was reached: " << run.err;
+  EXPECT_EQ(Snapshot(data_.path()), before);
+}
+
+TEST_F(UpdateCommand, UnreachableServerGetsTheOfflineHint) {
+  std::string closed_port_url;
+  {
+    const LoopbackServer gone;
+    closed_port_url = gone.base_url();
+  }
+  const auto before = Snapshot(data_.path());
+  const CommandRun run = Update(DataArgument() + " --mirror " + closed_port_url);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("zorvik-update --from FOLDER"), std::string::npos) << run.err;
+  EXPECT_EQ(Snapshot(data_.path()), before);
+}
+
+TEST_F(UpdateCommand, FailedReplacementSaysTheOldFilesWerePutBack) {
+  const auto lacnic = data_.path() / "delegated-lacnic-latest.vorn";
+  std::filesystem::remove(lacnic);
+  std::filesystem::create_directory(lacnic);
+  const auto before = Snapshot(data_.path());
+  const CommandRun run = Update(DataArgument() + " --mirror " + server_.base_url());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot replace the old file: " + lacnic.string() + " is a folder\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("delegated-arin-latest.vorn, delegated-apnic-latest.vorn and "
+                         "delegated-afrinic-latest.vorn had been replaced and got the old "
+                         "contents back\nzorvik-update: nothing in " +
+                         data_.path().string() + " was changed\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("--from"), std::string::npos) << "no hint for a local failure";
   EXPECT_EQ(Snapshot(data_.path()), before);
 }
 
@@ -95,6 +129,13 @@ TEST_F(UpdateCommand, FromAFolder) {
   run = Update(DataArgument() + " --from " + source.path().string());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("lacks the statistics of afrinic"), std::string::npos) << run.err;
+
+  // Named for what it is, and never opened: reading a FIFO would wait for a writer for ever.
+  const auto fifo = source.path() / "delegated-afrinic-latest";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  run = Update(DataArgument() + " --from " + source.path().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zorvik-update: " + fifo.string() + " is a FIFO\n");
 }
 
 TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
@@ -102,8 +143,11 @@ TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
   for (const std::string& arguments :
        {DataArgument() + " --mirror " + server_.base_url() + " --from " + source.path().string(),
         DataArgument() + " --bogus", std::string("--data ") + data_.path().string() + "/absent",
-        DataArgument() + " --from " + source.path().string() + "/absent",
-        DataArgument() + " stray"}) {
+        DataArgument() + " --from " + source.path().string() + "/absent", DataArgument() + " stray",
+        "--data '' --mirror " + server_.base_url(), DataArgument() + " --mirror ''",
+        DataArgument() + " --from ''",
+        DataArgument() + " --mirror " + server_.base_url() + " --timeout 0",
+        DataArgument() + " --mirror " + server_.base_url() + " --timeout soon"}) {
     const CommandRun run = Update(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_NE(run.err, "") << arguments;

@@ -1,6 +1,7 @@
 #include "update/update_sources.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "test_folder.hpp"
 
@@ -50,16 +51,38 @@ TEST(FolderSources, NamesEveryMissingFile) {
   folder.Write("delegated-afrinic-latest", "");
   folder.Write("delegated-lacnic-latest", "");
   folder.Write("delegated-ripencc-latest", "");
-  std::filesystem::create_directory(folder.path() / "delegated-apnic-latest");  // not a file
   const auto sources = FolderSources(folder.path());
   ASSERT_FALSE(sources.has_value());
-  EXPECT_NE(sources.error().find("apnic (delegated-apnic-latest, delegated-apnic-extended-latest, "
-                                 "delegated-apnic-latest.vorn)"),
+  EXPECT_NE(sources.error().find("lacks the statistics of apnic (delegated-apnic-latest, "
+                                 "delegated-apnic-extended-latest, delegated-apnic-latest.vorn)"),
             std::string::npos)
       << sources.error();
   EXPECT_NE(sources.error().find("; arin (delegated-arin-extended-latest, "), std::string::npos)
       << sources.error();
   EXPECT_EQ(sources.error().find("lacnic"), std::string::npos) << sources.error();
+}
+
+TEST(FolderSources, NamesWhatIsNotAFile) {
+  const TestFolder folder;
+  for (const char* name : {"delegated-afrinic-latest", "delegated-arin-latest",
+                           "delegated-lacnic-latest", "delegated-ripencc-latest"}) {
+    folder.Write(name, "");
+  }
+  std::filesystem::create_directory(folder.path() / "delegated-apnic-latest");
+  ASSERT_EQ(::mkfifo((folder.path() / "delegated-ripencc-latest.md5").c_str(), 0644), 0);
+  const auto sources = FolderSources(folder.path());
+  ASSERT_FALSE(sources.has_value());
+  EXPECT_EQ(sources.error(),
+            (folder.path() / "delegated-apnic-latest").string() + " is a folder; " +
+                (folder.path() / "delegated-ripencc-latest.md5").string() + " is a FIFO")
+      << "named for what they are; the digest file is not passed over";
+
+  // A file under another of the registry's names is taken instead.
+  folder.Write("delegated-apnic-latest.vorn", "");
+  std::filesystem::remove(folder.path() / "delegated-ripencc-latest.md5");
+  const auto found = FolderSources(folder.path());
+  ASSERT_TRUE(found.has_value()) << found.error();
+  EXPECT_EQ((*found)[1].location, (folder.path() / "delegated-apnic-latest.vorn").string());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/country_table.hpp"
-#include "data/data_file_reader.hpp"
+#include "data/decoded_lines.hpp"
 #include "decoded_lines.hpp"
 
 namespace zorvik {
