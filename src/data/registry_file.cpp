@@ -1,11 +1,13 @@
 #include "data/registry_file.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "base/line_splitter.hpp"
@@ -81,6 +83,20 @@ std::string FirstLine(std::string_view file_bytes) {
   return lines.Next(line) ? std::string(line) : std::string();
 }
 
+// One thread for each processor, but no more than there will be pieces: small files are not
+// worth starting threads for.
+unsigned ThreadsFor(std::span<const RegistryFileToLoad> files, const LoadOptions& options) {
+  std::uintmax_t bytes = 0;
+  for (const RegistryFileToLoad& file : files) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file.path, error);
+    bytes += error ? 0 : size;
+  }
+  const std::uintmax_t pieces = bytes / std::max<std::size_t>(options.piece_size, 1) + files.size();
+  const unsigned wanted = options.threads != 0 ? options.threads : UsableProcessors();
+  return static_cast<unsigned>(std::clamp<std::uintmax_t>(pieces, 1, wanted));
+}
+
 Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryFileToLoad> files,
                                                        BlockTable& table,
                                                        const LoadOptions& options) {
@@ -88,7 +104,7 @@ Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryF
   // file is read while they work. Files after one that cannot be read cannot change the
   // outcome, so they are not read.
   std::vector<FileInWork> work(files.size());
-  WorkerThreads threads(options.threads);  // declared after the work, so joined before it goes
+  WorkerThreads threads(ThreadsFor(files, options));  // after the work, so joined before it goes
   std::optional<LoadError> read_error;
   std::size_t read_count = 0;
   for (; read_count < files.size(); ++read_count) {
