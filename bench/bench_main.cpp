@@ -26,6 +26,7 @@
 #include "linear_scan.hpp"
 #include "lookup/address_database.hpp"
 #include "mmdb_peer.hpp"
+#include "overlapping_copies.hpp"
 #include "random_addresses.hpp"
 #include "summary_reporter.hpp"
 
@@ -39,6 +40,13 @@ constexpr std::size_t kScanAddresses = 2'000;
 // many times slower than reading the files.
 constexpr double kSearchTarget = 20;
 constexpr double kLoadTarget = 4;
+// The index built over this many overlapping copies of the table at most this many times as
+// long as over the table: its build grows no faster than the table. Copy k's starts move up by
+// k times the shift, an odd number below the size of nearly every block, so that the copies
+// overlap each other and their range edges fall at every alignment.
+constexpr int kCopies = 8;
+constexpr std::uint32_t kCopyShift = 37;
+constexpr double kBuildGrowthTarget = 10;
 
 struct Options {
   std::filesystem::path data;
@@ -76,6 +84,7 @@ struct Context {
   std::vector<std::uint32_t> addresses;
   std::optional<MmdbPeer> peer;
   TextBlockTable text_table;
+  std::vector<AddressBlock> copies;  // kCopies overlapping copies of the block table
   double found_by_index = 0;
   double found_by_peer = 0;
 };
@@ -167,6 +176,17 @@ void BenchLoadData(benchmark::State& state, Context& context) {
   }
 }
 
+void BenchBuildBlockIndex(benchmark::State& state, std::span<const AddressBlock> rows) {
+  for (auto _ : state) {
+    BlockIndex index = BuildBlockIndex(rows);
+    benchmark::DoNotOptimize(index);
+    state.PauseTiming();
+    { auto gone = std::move(index); }
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+
 void BenchReadAndCountLines(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     const auto line_feeds = CountLineFeeds(context.files);
@@ -198,6 +218,8 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
   const auto tables_s = reporter.SecondsPerIteration("LoadData");
   const auto read_s = reporter.SecondsPerIteration("ReadAndCountLines");
+  const auto build_s = reporter.SecondsPerIteration("BuildBlockIndex");
+  const auto copies_build_s = reporter.SecondsPerIteration("BuildBlockIndexOfCopies");
 
   std::uintmax_t total_bytes = 0;
   for (const auto& file : context.files) {
@@ -245,6 +267,19 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     const double ratio = *load_s / *read_s;
     PrintRatio("load time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
   }
+  if (build_s) {
+    std::printf("  %-44s %8.1f ms\n", "BuildBlockIndex, the table", *build_s * 1e3);
+  }
+  if (copies_build_s) {
+    const std::string what = "BuildBlockIndex, " + std::to_string(kCopies) + " overlapping copies";
+    std::printf("  %-44s %8.1f ms  (%zu rows)\n", what.c_str(), *copies_build_s * 1e3,
+                context.copies.size());
+  }
+  if (build_s && copies_build_s) {
+    const double ratio = *copies_build_s / *build_s;
+    PrintRatio("copies' build time / the table's", ratio, "<=", kBuildGrowthTarget,
+               ratio <= kBuildGrowthTarget);
+  }
 }
 
 int Main(int argc, char** argv) {
@@ -262,13 +297,14 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zorvik_bench: %s\n", Describe(database.error()).c_str());
     return 1;
   }
-  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, 0, 0};
+  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, {}, 0, 0};
   context.files.push_back(options.data / kCountryFileName);
   for (const RegistryFile& registry : kRegistryFiles) {
     context.files.push_back(options.data / registry.file_name);
   }
   context.addresses = RandomAddresses(kSearchAddresses);
   context.text_table = ToTextTable(context.database.data.blocks.rows);
+  context.copies = OverlappingCopies(context.database.data.blocks.rows, kCopies, kCopyShift);
 
   if (options.mmdb.empty()) {
     std::printf("libmaxminddb: skipped, no database (pass --mmdb=FILE or set ZORVIK_BENCH_MMDB)\n");
@@ -295,6 +331,17 @@ int Main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("LoadData", bind(BenchLoadData))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BuildBlockIndex",
+                               [&context](benchmark::State& state) {
+                                 BenchBuildBlockIndex(state, context.database.data.blocks.rows);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(
+      "BuildBlockIndexOfCopies",
+      [&context](benchmark::State& state) { BenchBuildBlockIndex(state, context.copies); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("ReadAndCountLines", bind(BenchReadAndCountLines))

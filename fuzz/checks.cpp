@@ -1,8 +1,5 @@
 #include "checks.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace zorvik::fuzz {
 namespace {
 
@@ -180,14 +177,6 @@ class JsonReader {
 };
 
 }  // namespace
-
-void Require(bool holds, std::string_view property) {
-  if (!holds) {
-    std::fprintf(stderr, "property does not hold: %.*s\n", static_cast<int>(property.size()),
-                 property.data());
-    std::abort();
-  }
-}
 
 std::vector<std::string_view> ReferenceLines(std::string_view bytes) {
   std::vector<std::string_view> lines;

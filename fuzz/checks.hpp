@@ -6,7 +6,9 @@
 
 namespace zorvik::fuzz {
 
-// Stops the run with a message when a property does not hold, so that libFuzzer keeps the input.
+// Fails the input when a property does not hold. A fuzz target stops the process, so that
+// libFuzzer keeps the input (stop_on_failure.cpp); the replay of kept inputs in the tests
+// throws instead, to name the file and go on with the others (replay_main.cpp).
 void Require(bool holds, std::string_view property);
 
 // The lines of `bytes` split the simple way: CR LF, a lone CR and a lone LF each end a line; a

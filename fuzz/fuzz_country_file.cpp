@@ -1,8 +1,10 @@
-// Any bytes as the country file.
+// Any bytes as the country file; one without a line of a name and a code fails its load.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "checks.hpp"
 #include "data/country_table.hpp"
 #include "fuzz_file.hpp"
@@ -13,7 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const zorvik::fuzz::FuzzFile file(bytes);
   const auto loaded = zorvik::LoadCountryTable(file.path());
-  Require(loaded.has_value(), "any bytes load");
+  if (!loaded) {
+    // An ASCII line with a TAB is a name and a code whatever the encoding.
+    const auto lines = zorvik::fuzz::ReferenceLines(bytes);
+    Require(std::none_of(lines.begin(), lines.end(),
+                         [](std::string_view line) {
+                           return line.find('\t') != std::string_view::npos &&
+                                  zorvik::IsAscii(line);
+                         }),
+            "a file with a line of a name and a code loads");
+    return 0;
+  }
   const zorvik::FileReport& report = loaded->report;
   const zorvik::CountryTable& table = loaded->table;
   Require(report.lines == zorvik::fuzz::ReferenceLines(bytes).size(), "every line is counted");

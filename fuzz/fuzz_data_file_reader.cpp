@@ -35,23 +35,24 @@ void CheckRawLines(std::string_view bytes, const std::vector<std::string_view>& 
   Require(count == expected.size(), "every line is read");
 }
 
-void CheckDecodedLines(std::string_view bytes, const std::vector<std::string_view>& expected) {
+// The byte-order mark is not text: the lines are those of the bytes after it, so a file of
+// the mark alone holds none, as an empty file holds none.
+void CheckDecodedLines(std::string_view bytes) {
   zorvik::fuzz::FuzzFile file(bytes);
   const auto read = zorvik::ReadDataFile(file.path());
   Require(read.has_value(), "the file is read");
   Require(*read == bytes, "the file is read whole");
   auto reader = zorvik::DecodedLines::OfFile(*read);
   const bool utf8 = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  const auto expected =
+      zorvik::fuzz::ReferenceLines(utf8 ? bytes.substr(kByteOrderMark.size()) : bytes);
   std::string_view line;
   std::size_t count = 0;
   while (reader.Next(line)) {
     Require(count < expected.size(), "no more decoded lines than raw lines");
     Require(!HasLineEnd(line), "a decoded line holds no CR or LF");
     Require(zorvik::fuzz::IsValidUtf8(line), "a decoded line is valid UTF-8");
-    std::string_view raw = expected[count];
-    if (count == 0 && utf8) {
-      raw.remove_prefix(kByteOrderMark.size());
-    }
+    const std::string_view raw = expected[count];
     if (zorvik::IsAscii(raw) || (utf8 && zorvik::fuzz::IsValidUtf8(raw))) {
       Require(line == raw, "text that is already UTF-8 is kept as it is");
     }
@@ -64,8 +65,7 @@ void CheckDecodedLines(std::string_view bytes, const std::vector<std::string_vie
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto expected = zorvik::fuzz::ReferenceLines(bytes);
-  CheckRawLines(bytes, expected);
-  CheckDecodedLines(bytes, expected);
+  CheckRawLines(bytes, zorvik::fuzz::ReferenceLines(bytes));
+  CheckDecodedLines(bytes);
   return 0;
 }

@@ -1,11 +1,15 @@
 // Any bytes as each of the five registry files in turn, loaded into one table as a data folder
-// would be, and the search index built over the rows.
+// would be, and the search index built over the rows. A file that holds no line of its
+// registry fails its load and adds nothing, so the bytes give rows for each registry they name.
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "checks.hpp"
@@ -40,6 +44,113 @@ void CheckRows(const zorvik::BlockTable& table, std::size_t first, const zorvik:
             "details are cut");
     Require(table.CodeOf(block).find_first_of("|\r\n") == std::string_view::npos,
             "a code is one field");
+  }
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  if (line.empty()) {
+    return fields;
+  }
+  for (std::size_t bar = line.find('|'); bar != std::string_view::npos; bar = line.find('|')) {
+    fields.push_back(line.substr(0, bar));
+    line.remove_prefix(bar + 1);
+  }
+  fields.push_back(line);
+  return fields;
+}
+
+bool IsRecordOf(const std::vector<std::string_view>& fields, std::string_view word) {
+  return fields.size() >= 3 && fields[0] == word && fields[1] != "*" && fields[2] == "ipv4";
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::optional<std::uint64_t> Decimal(std::string_view text) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// Four octets of 0 to 255, one to three digits each, between three dots.
+std::optional<std::uint32_t> DottedAddress(std::string_view text) {
+  std::uint32_t address = 0;
+  for (int part = 0; part < 4; ++part) {
+    const std::size_t dot = part < 3 ? text.find('.') : text.size();
+    const std::string_view octet = text.substr(0, dot);
+    const auto number = Decimal(octet);
+    if (dot == std::string_view::npos || octet.size() > 3 || !number || *number > 255) {
+      return std::nullopt;
+    }
+    address = (address << 8) | static_cast<std::uint32_t>(*number);
+    text.remove_prefix(part < 3 ? dot + 1 : text.size());
+  }
+  return address;
+}
+
+// The lines of the input read the plain way, and which of them decoding leaves as they are
+// (ASCII, or UTF-8 after a byte-order mark): those can be read by fields here.
+struct PlainLines {
+  explicit PlainLines(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    utf8 = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    lines = zorvik::fuzz::ReferenceLines(utf8 ? bytes.substr(kByteOrderMark.size()) : bytes);
+    all_as_is = std::all_of(lines.begin(), lines.end(),
+                            [this](std::string_view line) { return AsIs(line); });
+  }
+
+  [[nodiscard]] bool AsIs(std::string_view line) const {
+    return IsAscii(line) || (utf8 && zorvik::fuzz::IsValidUtf8(line));
+  }
+  [[nodiscard]] std::size_t RecordsOf(std::string_view word) const {
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(),
+                      [word](std::string_view line) { return IsRecordOf(Fields(line), word); }));
+  }
+  // Whether some line has the word in field 1 or 2, as the registry's own lines do.
+  [[nodiscard]] bool Name(std::string_view word) const {
+    return std::any_of(lines.begin(), lines.end(), [word](std::string_view line) {
+      const std::vector<std::string_view> fields = Fields(line);
+      return (!fields.empty() && fields[0] == word) || (fields.size() >= 2 && fields[1] == word);
+    });
+  }
+
+  std::vector<std::string_view> lines;
+  bool utf8 = false;
+  bool all_as_is = false;
+};
+
+// Each row against a plain reading of its line by fields: the line is a record of the
+// registry, and the row holds its code, start and count. When the whole file can be read so,
+// each record is a row or a skip.
+void CheckAgainstFields(const zorvik::BlockTable& table, std::size_t first,
+                        const zorvik::FileReport& report, std::string_view word,
+                        const PlainLines& plain) {
+  for (std::size_t i = first; i < table.rows.size(); ++i) {
+    const zorvik::AddressBlock& block = table.rows[i];
+    const std::string_view line = plain.lines[block.line - 1];
+    if (!plain.AsIs(line)) {
+      continue;
+    }
+    const std::vector<std::string_view> fields = Fields(line);
+    Require(IsRecordOf(fields, word),
+            "a row's line has the registry's word, a field 2 other than *, and ipv4");
+    Require(table.CodeOf(block) == fields[1], "a row's code is field 2 of its line");
+    Require(fields.size() >= 5, "a row's line has five fields");
+    const auto value = Decimal(fields[4]);
+    Require(!value || *value == block.value, "a row's count is field 5 of its line");
+    const auto start = DottedAddress(fields[3]);
+    Require(!start || *start == block.start, "a row's start is field 4 of its line");
+  }
+  if (plain.all_as_is) {
+    Require(plain.RecordsOf(word) == report.rows + report.skipped_count,
+            "each record of the registry is a row or a skip");
   }
 }
 
@@ -121,7 +232,10 @@ bool SameRows(const zorvik::BlockTable& a, const zorvik::BlockTable& b) {
 
 bool SameReport(const zorvik::FileReport& a, const zorvik::FileReport& b) {
   if (a.lines != b.lines || a.rows != b.rows || a.skipped_count != b.skipped_count ||
-      a.first_line != b.first_line || a.skipped.size() != b.skipped.size()) {
+      a.first_line != b.first_line || a.skipped.size() != b.skipped.size() ||
+      a.registry_lines != b.registry_lines || a.records != b.records ||
+      a.ipv4_records != b.ipv4_records || a.stated.records != b.stated.records ||
+      a.stated.ipv4 != b.stated.ipv4) {
     return false;
   }
   for (std::size_t i = 0; i < a.skipped.size(); ++i) {
@@ -142,7 +256,13 @@ void CheckPieces(const zorvik::fuzz::FuzzFile& file, std::string_view bytes) {
   zorvik::BlockTable pieces;
   const auto pieces_report =
       zorvik::LoadRegistryFile(file.path(), registry, pieces, {piece_size, 3});
-  Require(whole_report.has_value() && pieces_report.has_value(), "any bytes load in pieces");
+  Require(whole_report.has_value() == pieces_report.has_value(),
+          "pieces load where one piece loads");
+  if (!whole_report) {
+    Require(whole_report.error().reason == pieces_report.error().reason,
+            "pieces fail as one piece fails");
+    return;
+  }
   Require(SameRows(whole, pieces), "pieces give the rows of one piece");
   Require(SameReport(*whole_report, *pieces_report), "pieces give the report of one piece");
 }
@@ -151,17 +271,26 @@ void CheckPieces(const zorvik::fuzz::FuzzFile& file, std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::size_t lines = zorvik::fuzz::ReferenceLines(bytes).size();
+  const PlainLines plain(bytes);
   const zorvik::fuzz::FuzzFile file(bytes);
   zorvik::BlockTable table;
   for (std::size_t registry = 0; registry < zorvik::kRegistryFiles.size(); ++registry) {
+    const std::string_view word = zorvik::kRegistryFiles[registry].word;
     const std::size_t rows_before = table.rows.size();
     const auto report = zorvik::LoadRegistryFile(file.path(), registry, table);
-    Require(report.has_value(), "any bytes load");
-    Require(report->lines == lines, "every line is counted");
+    if (!report) {
+      Require(table.rows.size() == rows_before, "a failed load adds no rows");
+      Require(!plain.all_as_is || plain.RecordsOf(word) == 0,
+              "a file with a record of its registry loads");
+      continue;
+    }
+    Require(!plain.all_as_is || plain.Name(word),
+            "a file whose lines never name its registry fails the load");
+    Require(report->lines == plain.lines.size(), "every line is counted");
     Require(report->rows <= report->lines, "no more rows than lines");
     Require(report->rows == table.rows.size() - rows_before, "the report counts the rows");
     Require(report->rows + report->skipped_count <= report->lines, "a skip is a line, not a row");
+    CheckAgainstFields(table, rows_before, *report, word, plain);
     CheckRows(table, rows_before, *report, registry);
   }
   CheckIndex(table, bytes);

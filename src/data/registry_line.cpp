@@ -1,5 +1,7 @@
 #include "data/registry_line.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -14,28 +16,34 @@ namespace {
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 constexpr std::uint64_t kLargestValue = 2147483647;
 
-// A field of decimal digits alone, as its number; nothing for any other text, or for a number
-// too large for 64 bits.
-std::optional<std::uint64_t> DecimalNumber(std::string_view text) {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A field of decimal digits alone, as its number: nothing for any other text, and an
+// out-of-range error for a number too large for 64 bits.
+Expected<std::uint64_t, std::errc> DecimalNumber(std::string_view text) {
   std::uint64_t number = 0;
   const char* const end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, number);
-  if (text.empty() || error != std::errc() || stop != end) {
-    return std::nullopt;
+  if (error == std::errc::result_out_of_range && stop == end) {
+    return Unexpected(error);
+  }
+  if (error != std::errc() || stop != end) {
+    return Unexpected(std::errc::invalid_argument);
   }
   return number;
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+std::optional<std::uint64_t> StatedCount(std::string_view text) {
+  const auto number = DecimalNumber(text);
+  return number ? std::optional(*number) : std::nullopt;
 }
 
 // Field 5: decimal digits alone, 1 to 2^31 - 1.
 Expected<std::uint32_t, std::string> ParseValue(std::string_view text) {
-  if (!AllDigits(text)) {
+  const auto value = DecimalNumber(text);
+  if (!value && value.error() == std::errc::invalid_argument) {
     return Unexpected(std::string("value is not decimal digits"));
   }
-  const auto value = DecimalNumber(text);  // none: more than 64 bits of digits
   if (value && *value == 0) {
     return Unexpected(std::string("value is 0"));
   }
@@ -68,15 +76,16 @@ Expected<AddressBlock, std::string> ParseBlock(std::string_view start_text,
 // "2" or "2.3": digits, optionally with dots between them.
 bool IsVersionNumber(std::string_view text) {
   return !text.empty() && text.front() != '.' && text.back() != '.' &&
-         text.find_first_not_of("0123456789.") == std::string_view::npos;
+         std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; });
 }
 
 // A date of exactly eight digits, kept in the row as its number.
 std::optional<std::uint32_t> DateNumber(std::string_view date) {
-  if (date.size() != 8 || !AllDigits(date)) {
+  if (date.size() != 8) {
     return std::nullopt;
   }
-  return static_cast<std::uint32_t>(*DecimalNumber(date));
+  const auto number = DecimalNumber(date);
+  return number ? std::optional(static_cast<std::uint32_t>(*number)) : std::nullopt;
 }
 
 }  // namespace
@@ -88,33 +97,30 @@ RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, 
       report_(report) {}
 
 void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
-  const Fields fields = SplitFields(line, '|');
-  if (fields.count == 0) {
+  // Fields are taken one at a time, so that the many lines that are not IPv4 records are let go
+  // after their first few.
+  FieldCursor fields(line, '|');
+  if (!fields.has_next()) {
     return;
   }
-  if (fields[1] != word_) {
-    // The version line: the format's version, the registry, a serial number, the count of
-    // records, and dates.
-    if (fields.count >= 4 && IsVersionNumber(fields[1]) && fields[2] == word_) {
-      ++report_.registry_lines;
-      if (!report_.stated.records) {
-        report_.stated.records = DecimalNumber(fields[4]);
-      }
-    }
+  const std::string_view first = fields.Next();
+  if (first != word_) {
+    AddOtherLine(first, fields);
     return;
   }
   ++report_.registry_lines;
-  if (fields.count < 3) {
+  if (!fields.has_next()) {
     return;
   }
-  if (fields[2] == "*") {
-    // A summary line: the registry, "*", a record type, "*", the count of that type.
-    if (fields[3] == "ipv4" && fields.count >= 5 && !report_.stated.ipv4) {
-      report_.stated.ipv4 = DecimalNumber(fields[5]);
-    }
+  const std::string_view cc = fields.Next();
+  if (!fields.has_next()) {
     return;
   }
-  const std::string_view type = fields[3];
+  const std::string_view type = fields.Next();
+  if (cc == "*") {
+    AddSummary(type, fields);
+    return;
+  }
   if (type == "ipv6" || type == "asn") {
     ++report_.records;
     return;
@@ -124,23 +130,55 @@ void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
   }
   ++report_.records;
   ++report_.ipv4_records;
-  if (fields.count < 5) {
+  std::array<std::string_view, 4> rest{};  // start, value, date, status
+  std::size_t count = 0;
+  while (fields.has_next() && count < rest.size()) {
+    rest[count++] = fields.Next();
+  }
+  if (count < 2) {
     report_.Skip(line_number, "fewer than five fields");
     return;
   }
-  auto block = ParseBlock(fields[4], fields[5]);
+  auto block = ParseBlock(rest[0], rest[1]);
   if (!block) {
     report_.Skip(line_number, block.error());
     return;
   }
-  block->cc = table_.IdOfCode(fields[2]);
+  block->cc = table_.IdOfCode(cc);
   block->line = static_cast<std::uint32_t>(line_number);
   block->registry = registry_;
-  const auto date = DateNumber(fields[6]);
-  block->date = date ? BlockTable::kDateNumber | *date : table_.IdOfDetail(fields[6]);
-  block->status = table_.IdOfDetail(fields[7]);
+  const auto date = DateNumber(rest[2]);
+  block->date = date ? BlockTable::kDateNumber | *date : table_.IdOfDetail(rest[2]);
+  block->status = table_.IdOfDetail(rest[3]);
   table_.rows.push_back(*block);
   ++report_.rows;
+}
+
+// A summary line: the registry, "*", a record type, "*", the count of that type.
+void RegistryLineLoader::AddSummary(std::string_view type, FieldCursor& fields) {
+  if (type != "ipv4" || report_.stated.ipv4 || !fields.has_next()) {
+    return;
+  }
+  fields.Next();
+  if (fields.has_next()) {
+    report_.stated.ipv4 = StatedCount(fields.Next());
+  }
+}
+
+// Of the lines whose field 1 is not the registry's word, only the version line counts: the
+// format's version, the registry, a serial number, the count of records, and dates.
+void RegistryLineLoader::AddOtherLine(std::string_view first, FieldCursor& fields) {
+  if (!IsVersionNumber(first) || !fields.has_next() || fields.Next() != word_) {
+    return;
+  }
+  ++report_.registry_lines;
+  if (report_.stated.records || !fields.has_next()) {
+    return;
+  }
+  fields.Next();
+  if (fields.has_next()) {
+    report_.stated.records = StatedCount(fields.Next());
+  }
 }
 
 }  // namespace zorvik

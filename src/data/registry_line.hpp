@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/fields.hpp"
 #include "data/block_table.hpp"
 #include "data/file_report.hpp"
 
@@ -21,6 +22,9 @@ class RegistryLineLoader {
   void Add(std::string_view line, std::size_t line_number);
 
  private:
+  void AddSummary(std::string_view type, FieldCursor& fields);
+  void AddOtherLine(std::string_view first, FieldCursor& fields);
+
   std::string_view word_;
   std::uint8_t registry_;
   BlockTable& table_;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <queue>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -11,76 +11,79 @@ namespace {
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
+// A block of the table, with the run of the table it belongs to (see RunsByStart).
 struct Interval {
   std::uint32_t first;
   std::uint32_t last;
   std::uint32_t row;
+  std::uint32_t run;
 
   [[nodiscard]] std::uint64_t end() const { return std::uint64_t{last} + 1; }
 };
 
-Interval IntervalOf(std::span<const AddressBlock> rows, std::size_t row) {
-  return {rows[row].start, rows[row].start + (rows[row].value - 1),
-          static_cast<std::uint32_t>(row)};
-}
-
-// A stable two-pass radix sort on the 32-bit start, for tables in no particular order.
-void RadixSortByStart(std::vector<Interval>& intervals) {
-  std::vector<Interval> sorted(intervals.size());
-  for (const int shift : {0, 16}) {
-    std::vector<std::size_t> offset((std::size_t{1} << 16) + 1, 0);
-    for (const Interval& interval : intervals) {
-      ++offset[((interval.first >> shift) & 0xFFFFU) + 1];
-    }
-    for (std::size_t digit = 1; digit < offset.size(); ++digit) {
-      offset[digit] += offset[digit - 1];
-    }
-    for (const Interval& interval : intervals) {
-      sorted[offset[(interval.first >> shift) & 0xFFFFU]++] = interval;
-    }
-    intervals.swap(sorted);
-  }
-}
-
-// The blocks of a table in ascending order of their first address (in any order among equal
-// ones). The registries publish their files in address order, so a table is usually a few
-// ascending runs: those are read side by side from the table itself, which needs no memory.
-// Other tables are copied and sorted.
-class BlocksByStart {
+// The table cut into runs, each of blocks that start after the one before has ended, and those
+// merged in ascending order of their first address (in any order among equal ones). The
+// registries publish their files in address order, so a table is a few runs, and copies of a
+// table over each other a few runs each; the runs are merged from the table itself, which
+// needs no memory beyond one entry per run.
+//
+// A run's rows are all below the next run's, and at most one block of a run holds an address:
+// the sweep keeps one block per run, not every block that has started.
+class RunsByStart {
  public:
-  explicit BlocksByStart(std::span<const AddressBlock> rows) : rows_(rows) {
-    constexpr std::size_t kMostRuns = 16;
+  explicit RunsByStart(std::span<const AddressBlock> rows) : rows_(rows) {
     std::size_t begin = 0;
-    for (std::size_t row = 1; row <= rows.size() && runs_.size() <= kMostRuns; ++row) {
-      if (row == rows.size() || rows[row].start < rows[row - 1].start) {
+    for (std::size_t row = 1; row <= rows.size(); ++row) {
+      if (row == rows.size() ||
+          rows[row].start <= rows[row - 1].start + (rows[row - 1].value - 1)) {
+        heap_.push_back(KeyOf(rows[begin].start, runs_.size()));
         runs_.push_back({begin, row});
         begin = row;
       }
     }
-    if (runs_.size() > kMostRuns) {
-      sorting_ = true;
-      runs_.clear();
-      sorted_.reserve(rows.size());
-      for (std::size_t row = 0; row < rows.size(); ++row) {
-        sorted_.push_back(IntervalOf(rows, row));
-      }
-      RadixSortByStart(sorted_);
-      Advance();
+    if (runs_.empty()) {
       return;
     }
-    Choose();
+    for (std::size_t entry = heap_.size() / 2; entry-- > 0;) {
+      SiftDown(entry, heap_[entry]);
+    }
+    current_ = heap_.front();
+    const std::uint64_t last = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) {
+      SiftDown(0, last);
+    }
+    Chosen();
   }
 
+  [[nodiscard]] std::size_t run_count() const { return runs_.size(); }
   [[nodiscard]] bool empty() const { return empty_; }
   [[nodiscard]] const Interval& front() const { return front_; }
 
   void pop() {
-    if (!sorting_) {
-      ++runs_[current_].next;
+    Run& run = runs_[RunOf(current_)];
+    if (++run.next < run.end) {
+      current_ = KeyOf(rows_[run.next].start, RunOf(current_));
+      // Most steps stay in the run: one comparison.
+      if (heap_.empty() || current_ < heap_.front()) {
+        front_ = IntervalOf(current_);
+        return;
+      }
+      const std::uint64_t next = heap_.front();
+      SiftDown(0, current_);
+      current_ = next;
+    } else if (heap_.empty()) {
+      empty_ = true;
+      return;
     } else {
-      ++next_sorted_;
+      current_ = heap_.front();
+      const std::uint64_t last = heap_.back();
+      heap_.pop_back();
+      if (!heap_.empty()) {
+        SiftDown(0, last);
+      }
     }
-    Advance();
+    Chosen();
   }
 
  private:
@@ -89,58 +92,86 @@ class BlocksByStart {
     std::size_t end;
   };
 
-  void Advance() {
-    if (sorting_) {
-      empty_ = next_sorted_ == sorted_.size();
-      if (!empty_) {
-        front_ = sorted_[next_sorted_];
-      }
-      return;
-    }
-    // Go on with the current run while its next block starts no later than every other run's:
-    // runs seldom take turns, so most steps compare once.
-    if (current_ < runs_.size() && runs_[current_].next < runs_[current_].end &&
-        rows_[runs_[current_].next].start <= others_first_) {
-      front_ = IntervalOf(rows_, runs_[current_].next);
-      return;
-    }
-    Choose();
+  // A run as the heap keeps it: its next start above its index, so that one comparison of
+  // plain numbers orders two runs.
+  static std::uint64_t KeyOf(std::uint32_t start, std::size_t run) {
+    return std::uint64_t{start} << 32 | run;
+  }
+  static std::uint32_t RunOf(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+
+  [[nodiscard]] Interval IntervalOf(std::uint64_t key) const {
+    const std::size_t row = runs_[RunOf(key)].next;
+    const AddressBlock& block = rows_[row];
+    return {block.start, block.start + (block.value - 1), static_cast<std::uint32_t>(row),
+            RunOf(key)};
   }
 
-  // Makes the run with the lowest next start the current one.
-  void Choose() {
-    constexpr std::uint64_t kNone = kAddressSpace;
-    std::uint64_t lowest = kNone;
-    std::uint64_t second = kNone;
-    for (std::size_t run = 0; run < runs_.size(); ++run) {
-      if (runs_[run].next == runs_[run].end) {
-        continue;
+  void Chosen() {
+    empty_ = false;
+    front_ = IntervalOf(current_);
+  }
+
+  // Puts `key` at `entry` of the heap and moves it down to its place.
+  void SiftDown(std::size_t entry, std::uint64_t key) {
+    const std::size_t size = heap_.size();
+    for (std::size_t child = 2 * entry + 1; child < size; child = 2 * entry + 1) {
+      if (child + 1 < size && heap_[child + 1] < heap_[child]) {
+        ++child;
       }
-      const std::uint64_t start = rows_[runs_[run].next].start;
-      if (start < lowest) {
-        second = lowest;
-        lowest = start;
-        current_ = run;
-      } else if (start < second) {
-        second = start;
+      if (heap_[child] >= key) {
+        break;
       }
+      heap_[entry] = heap_[child];
+      entry = child;
     }
-    empty_ = lowest == kNone;
-    others_first_ = second;
-    if (!empty_) {
-      front_ = IntervalOf(rows_, runs_[current_].next);
-    }
+    heap_[entry] = key;
   }
 
   std::span<const AddressBlock> rows_;
-  std::vector<Run> runs_;
-  std::size_t current_ = 0;
-  std::uint64_t others_first_ = 0;  // the lowest next start of the runs other than the current
-  bool sorting_ = false;            // the table has too many runs: sorted_ is read instead
-  std::vector<Interval> sorted_;
-  std::size_t next_sorted_ = 0;
+  std::vector<Run> runs_;            // by index, in table order
+  std::uint64_t current_ = 0;        // the key of the run whose next block is front_
+  std::vector<std::uint64_t> heap_;  // the other runs with blocks left, lowest key on top
   Interval front_{};
   bool empty_ = true;
+};
+
+// The blocks that hold the sweep's position: for each run, the last of its blocks that has
+// started, which is the only one of the run that can still hold it; and a heap of the runs
+// whose block may still do so, lowest run (so lowest row) on top. A run's block that has ended
+// is dropped when the run reaches the top. While lower runs hold the position, a run stays in
+// the heap and its next blocks take the place of its last, so blocks that end buried under a
+// lower row cost nothing; a heap of blocks kept each of them until it reached the top, and over
+// copies of a table it grew with the table.
+class ActiveBlocks {
+ public:
+  explicit ActiveBlocks(std::size_t run_count) : held_(run_count), in_heap_(run_count, false) {}
+
+  [[nodiscard]] bool empty() const { return heap_.empty(); }
+  [[nodiscard]] const Interval& top() const { return held_[heap_.front()]; }
+
+  // Adds a block that holds the position.
+  void push(const Interval& block) {
+    held_[block.run] = block;
+    if (!in_heap_[block.run]) {
+      in_heap_[block.run] = true;
+      heap_.push_back(block.run);
+      std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
+    }
+  }
+
+  // Drops the ended blocks from the top, so that the top holds `position` (if any block does).
+  void DropEnded(std::uint64_t position) {
+    while (!heap_.empty() && held_[heap_.front()].end() <= position) {
+      in_heap_[heap_.front()] = false;
+      std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
+      heap_.pop_back();
+    }
+  }
+
+ private:
+  std::vector<Interval> held_;  // by run
+  std::vector<bool> in_heap_;   // by run
+  std::vector<std::uint32_t> heap_;
 };
 
 // Asks for memory that will be read soon; a hint only.
@@ -258,12 +289,10 @@ std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::ui
 }
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
-  BlocksByStart blocks(rows);
+  RunsByStart blocks(rows);
   // Sweep the address space; among the blocks that hold the current address, the lowest row
-  // owns it. Blocks that have ended are dropped lazily when they reach the top of the heap.
-  const auto lower_row_first = [](const Interval& a, const Interval& b) { return a.row > b.row; };
-  std::priority_queue<Interval, std::vector<Interval>, decltype(lower_row_first)> active(
-      lower_row_first);
+  // owns it.
+  ActiveBlocks active(blocks.run_count());
   BlockIndex index;
   index.ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
   std::uint64_t position = 0;
@@ -287,17 +316,22 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
       active.push(blocks.front());
       blocks.pop();
     }
-    while (!active.empty() && active.top().end() <= position) {
-      active.pop();
-    }
+    active.DropEnded(position);
     const std::uint64_t next_start = blocks.empty() ? kAddressSpace : blocks.front().first;
     if (active.empty()) {
       AppendRange(index, position, BlockIndex::kNoRow);
       position = next_start;
       continue;
     }
-    AppendRange(index, position, active.top().row);
-    position = std::min(active.top().end(), next_start);
+    const Interval& owner = active.top();
+    AppendRange(index, position, owner.row);
+    // Blocks of higher runs that start before the owner ends do not change the owner.
+    while (!blocks.empty() && blocks.front().first < owner.end() &&
+           blocks.front().run > owner.run) {
+      active.push(blocks.front());
+      blocks.pop();
+    }
+    position = std::min(owner.end(), blocks.empty() ? kAddressSpace : blocks.front().first);
   }
   BuildPrefixes(index);
   index.code_of_row.reserve(rows.size());

@@ -84,6 +84,80 @@ TEST(BlockIndex, AgreesWithAScanOfTheRows) {
   }
 }
 
+// Tables of many overlapping copies of one table, each copy's starts shifted: every address is
+// held by several rows, the first copy's blocks lie end to end over the others' (so that blocks
+// of later copies end buried under lower rows), and the copies make many ascending runs.
+TEST(BlockIndex, AgreesWithAScanOfOverlappingCopies) {
+  struct Case {
+    const char* what;
+    std::uint32_t base;
+    int copies;
+    std::uint32_t shift;
+    bool reversed;  // the table in descending order: one run per row
+  };
+  const Case cases[] = {
+      {"8 copies shifted by less than most blocks", 0x0A000000U, 8, 37, false},
+      {"8 copies shifted by more than most blocks", 0x0A000000U, 8, 1021, false},
+      {"24 copies, a hundred runs", 0x0A000000U, 24, 11, false},
+      {"8 copies clipped at the end of the address space", 0xFFFE0000U, 8, 37, false},
+      {"8 copies in descending order", 0x0A000000U, 8, 37, true},
+  };
+  std::mt19937 random(20261219);
+  for (const Case& c : cases) {
+    // End to end with a few gaps; every 50th block is larger and holds the few after it.
+    std::vector<AddressBlock> original;
+    std::uint64_t next = c.base;
+    for (int i = 0; i < 240 && next < std::uint64_t{1} << 32; ++i) {
+      if (random() % 10 == 0) {
+        next += 1 + random() % 0x100U;
+      }
+      const bool large = i % 50 == 7;
+      const std::uint64_t size = large ? 0x800U + random() % 0x800U : 1 + random() % 0x200U;
+      const std::uint64_t end = std::min(next + size, std::uint64_t{1} << 32);
+      if (next < end) {
+        original.push_back(
+            Block(static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(end - next)));
+      }
+      next += large ? 0x100U : size;
+    }
+    // Four ascending runs that take turns, as the registries' files do.
+    std::vector<AddressBlock> runs;
+    for (std::size_t run = 0; run < 4; ++run) {
+      for (std::size_t row = run; row < original.size(); row += 4) {
+        runs.push_back(original[row]);
+      }
+    }
+    std::vector<AddressBlock> rows;
+    for (int copy = 0; copy < c.copies; ++copy) {
+      for (AddressBlock block : runs) {
+        block.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            block.start + std::uint64_t{c.shift} * copy, (std::uint64_t{1} << 32) - block.value));
+        rows.push_back(block);
+      }
+    }
+    if (c.reversed) {
+      std::stable_sort(rows.begin(), rows.end(), [](const AddressBlock& a, const AddressBlock& b) {
+        return a.start > b.start;
+      });
+    }
+    const BlockIndex index = BuildBlockIndex(rows);
+    const auto check = [&](std::uint32_t address) {
+      ASSERT_EQ(FindBlock(index, address), FirstHolder(rows, address))
+          << c.what << ", address " << address;
+    };
+    for (const AddressBlock& block : rows) {
+      const std::uint32_t last = block.start + (block.value - 1);
+      for (const std::uint32_t address : {block.start - 1, block.start, last, last + 1}) {
+        ASSERT_NO_FATAL_FAILURE(check(address));
+      }
+    }
+    const std::uint64_t span = next - c.base + std::uint64_t{c.shift} * c.copies;
+    for (int probe = 0; probe < 4000; ++probe) {
+      ASSERT_NO_FATAL_FAILURE(check(static_cast<std::uint32_t>(c.base + random() % span)));
+    }
+  }
+}
+
 // Prefixes whose ranges start at every kind of alignment, down to single addresses, so that
 // some parts of a prefix hold many range starts and must be searched; every address of each
 // prefix is checked against the lowest row painted over it.
