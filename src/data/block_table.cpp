@@ -4,14 +4,24 @@
 
 namespace zorvik {
 
-std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
-  std::string key(text.substr(0, kMaxDetail));
-  const auto [entry, inserted] =
-      detail_ids.try_emplace(key, static_cast<std::uint32_t>(details.size()));
-  if (inserted) {
-    details.push_back(std::move(key));
+namespace {
+
+// The id of `text` in `ids`, given the next id to `texts` when it is new.
+std::uint32_t IdOf(std::string_view text, TextIds& ids, std::vector<std::string>& texts) {
+  const auto found = ids.find(text);
+  if (found != ids.end()) {
+    return found->second;
   }
-  return entry->second;
+  const auto id = static_cast<std::uint32_t>(texts.size());
+  texts.emplace_back(text);
+  ids.emplace(texts.back(), id);
+  return id;
+}
+
+}  // namespace
+
+std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
+  return IdOf(text.substr(0, kMaxDetail), detail_ids, details);
 }
 
 std::string BlockTable::DateOf(const AddressBlock& block) const {
@@ -22,14 +32,7 @@ std::string BlockTable::DateOf(const AddressBlock& block) const {
   return std::string(8 - std::min<std::size_t>(date.size(), 8), '0') + date;
 }
 
-CodeId BlockTable::IdOfCode(std::string_view code) {
-  std::string key(code);
-  const auto [entry, inserted] = code_ids.try_emplace(key, static_cast<CodeId>(codes.size()));
-  if (inserted) {
-    codes.push_back(std::move(key));
-  }
-  return entry->second;
-}
+CodeId BlockTable::IdOfCode(std::string_view code) { return IdOf(code, code_ids, codes); }
 
 void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_offset) {
   std::vector<CodeId> code_ids;
@@ -43,19 +46,22 @@ void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_
     detail_ids.push_back(table.IdOfDetail(detail));
   }
   // Grown by at least half, so that many small parts appended one by one cost linear time.
-  const std::size_t needed = table.rows.size() + part.rows.size();
+  const std::size_t begin = table.rows.size();
+  const std::size_t needed = begin + part.rows.size();
   if (needed > table.rows.capacity()) {
     table.rows.reserve(std::max(needed, table.rows.capacity() + table.rows.capacity() / 2));
   }
-  for (AddressBlock block : part.rows) {
-    block.cc = code_ids[block.cc];
-    block.line += line_offset;
-    block.status = detail_ids[block.status];
-    if ((block.date & BlockTable::kDateNumber) == 0) {
-      block.date = detail_ids[block.date];
-    }
-    table.rows.push_back(block);
-  }
+  table.rows.resize(needed);
+  std::transform(part.rows.begin(), part.rows.end(), table.rows.begin() + begin,
+                 [&](AddressBlock block) {
+                   block.cc = code_ids[block.cc];
+                   block.line += line_offset;
+                   block.status = detail_ids[block.status];
+                   if ((block.date & BlockTable::kDateNumber) == 0) {
+                     block.date = detail_ids[block.date];
+                   }
+                   return block;
+                 });
 }
 
 }  // namespace zorvik

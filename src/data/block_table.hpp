@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,14 +25,23 @@ struct AddressBlock {
   std::uint32_t status = 0;
 };
 
+// Lets a map keyed by strings be searched with a view, without making a string first.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+using TextIds = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
+
 struct BlockTable {
   std::vector<AddressBlock> rows;  // in load order: registries in order, each in file order
   std::vector<std::string> codes;  // each distinct country code once, indexed by CodeId
-  std::unordered_map<std::string, CodeId> code_ids;
+  TextIds code_ids;
   // The distinct date and status texts, each cut to kMaxDetail bytes. A date of eight digits,
   // as nearly all are, is kept in the row as a number instead.
   std::vector<std::string> details;
-  std::unordered_map<std::string, std::uint32_t> detail_ids;
+  TextIds detail_ids;
 
   static constexpr std::size_t kMaxDetail = 64;
   static constexpr std::uint32_t kDateNumber = 0x80000000U;  // flags a date kept as a number

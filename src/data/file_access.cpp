@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <system_error>
 
@@ -20,6 +21,35 @@ std::string TooLarge(std::uint64_t largest) {
   return "is larger than " + std::to_string(largest >> 20) + " MiB, too large for a data file";
 }
 
+// Reads with `read_some(into, wanted)` (bytes read, 0 at the end, -1 with errno on failure)
+// until the end, into a string sized by `size` beforehand. One byte more than the size is
+// asked for, so that a file that grew meanwhile is seen to; the string is not filled with
+// zeros before it is read into.
+template <typename ReadSome>
+Expected<std::string, LoadError> ReadToTheEnd(const std::filesystem::path& path, std::uint64_t size,
+                                              std::uint64_t largest, ReadSome read_some) {
+  std::string bytes;
+  std::size_t wanted = static_cast<std::size_t>(size) + 1;
+  for (;;) {
+    const std::size_t used = bytes.size();
+    std::ptrdiff_t got = 0;
+    bytes.resize_and_overwrite(used + wanted, [&](char* data, std::size_t) {
+      got = read_some(data + used, wanted);
+      return used + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
+    });
+    if (got < 0) {
+      return Unexpected(LoadError{path, 0, std::strerror(errno)});
+    }
+    if (got == 0) {
+      return bytes;
+    }
+    if (bytes.size() > largest) {
+      return Unexpected(LoadError{path, 0, TooLarge(largest)});
+    }
+    wanted = std::size_t{1} << 16;
+  }
+}
+
 #ifdef _WIN32
 
 Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path, HANDLE file,
@@ -34,28 +64,17 @@ Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path,
   if (static_cast<std::uint64_t>(size.QuadPart) > largest) {
     return Unexpected(LoadError{path, 0, TooLarge(largest)});
   }
-  std::string bytes;
-  // One byte more than the size, so that a file that grew meanwhile is seen to.
-  std::size_t wanted = static_cast<std::size_t>(size.QuadPart) + 1;
-  std::size_t used = 0;
-  for (;;) {
-    bytes.resize(used + wanted);
-    DWORD got = 0;
-    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(wanted, 1U << 30));
-    if (ReadFile(file, bytes.data() + used, asked, &got, nullptr) == 0) {
-      return Unexpected(LoadError{path, 0, "cannot be read"});
-    }
-    used += got;
-    if (got == 0) {
-      break;
-    }
-    if (used > largest) {
-      return Unexpected(LoadError{path, 0, TooLarge(largest)});
-    }
-    wanted = std::max<std::size_t>(wanted - std::min<std::size_t>(wanted, got), 1U << 16);
-  }
-  bytes.resize(used);
-  return bytes;
+  return ReadToTheEnd(path, static_cast<std::uint64_t>(size.QuadPart), largest,
+                      [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
+                        DWORD got = 0;
+                        const auto asked =
+                            static_cast<DWORD>(std::min<std::size_t>(wanted, 1U << 30));
+                        if (ReadFile(file, into, asked, &got, nullptr) == 0) {
+                          errno = EIO;
+                          return -1;
+                        }
+                        return static_cast<std::ptrdiff_t>(got);
+                      });
 }
 
 #else
@@ -88,31 +107,15 @@ Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path,
   if (static_cast<std::uint64_t>(status.st_size) > largest) {
     return Unexpected(LoadError{path, 0, TooLarge(largest)});
   }
-  std::string bytes;
-  // One byte more than the size, so that a file that grew meanwhile is seen to.
-  std::size_t wanted = static_cast<std::size_t>(status.st_size) + 1;
-  std::size_t used = 0;
-  for (;;) {
-    bytes.resize(used + wanted);
-    const ssize_t got = read(file, bytes.data() + used, wanted);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Unexpected(LoadError{path, 0, std::strerror(errno)});
-    }
-    if (got == 0) {
-      break;
-    }
-    used += static_cast<std::size_t>(got);
-    if (used > largest) {
-      return Unexpected(LoadError{path, 0, TooLarge(largest)});
-    }
-    wanted = static_cast<std::size_t>(got) < wanted ? wanted - static_cast<std::size_t>(got)
-                                                    : std::size_t{1} << 16;
-  }
-  bytes.resize(used);
-  return bytes;
+  return ReadToTheEnd(path, static_cast<std::uint64_t>(status.st_size), largest,
+                      [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
+                        for (;;) {
+                          const ssize_t got = read(file, into, wanted);
+                          if (got >= 0 || errno != EINTR) {
+                            return got;
+                          }
+                        }
+                      });
 }
 
 #endif

@@ -35,15 +35,18 @@ struct Piece {
 
 // A registry file read whole, and its pieces on their way through the threads.
 struct FileInWork {
+  std::future<void> read;
   std::string bytes;
+  std::optional<LoadError> read_error;
   std::vector<std::unique_ptr<Piece>> pieces;
 };
+
+constexpr std::size_t kShortestRecord = 21;  // "arin||ipv4|0.0.0.0|1" and its line end
 
 void LoadPiece(std::string_view bytes, SourceEncoding encoding, std::size_t registry,
                PieceResult& result) {
   // Room for as many rows as the piece can hold at most, so that the table is never copied
   // while it grows; room that stays unused is never touched, so it costs address space only.
-  constexpr std::size_t kShortestRecord = 21;  // "arin||ipv4|0.0.0.0|1" and its line end
   result.table.rows.reserve(bytes.size() / kShortestRecord + 1);
   RegistryLineLoader loader(registry, result.table, result.report);
   DecodedLines lines(bytes, encoding);
@@ -83,6 +86,17 @@ std::string FirstLine(std::string_view file_bytes) {
   return lines.Next(line) ? std::string(line) : std::string();
 }
 
+// Makes room for as many rows as the files can hold at most, so that the table is never
+// copied while it grows. Room that stays unused is never touched, so it costs address space
+// only.
+void ReserveRows(const std::vector<FileInWork>& work, BlockTable& table) {
+  std::size_t most = 0;
+  for (const FileInWork& file : work) {
+    most += file.bytes.size() / kShortestRecord + 1;
+  }
+  table.rows.reserve(table.rows.size() + most);
+}
+
 // One thread for each processor, but no more than there will be pieces: small files are not
 // worth starting threads for.
 unsigned ThreadsFor(std::span<const RegistryFileToLoad> files, const LoadOptions& options) {
@@ -100,29 +114,37 @@ unsigned ThreadsFor(std::span<const RegistryFileToLoad> files, const LoadOptions
 Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryFileToLoad> files,
                                                        BlockTable& table,
                                                        const LoadOptions& options) {
-  // Each file is read whole and its pieces are handed to the threads at once, so that the next
-  // file is read while they work. Files after one that cannot be read cannot change the
-  // outcome, so they are not read.
+  // The files are read side by side, each whole by a thread of its own; as soon as a file is
+  // in, its pieces go to the threads. Files after one that cannot be read cannot change the
+  // outcome, so their pieces are not read.
   std::vector<FileInWork> work(files.size());
   WorkerThreads threads(ThreadsFor(files, options));  // after the work, so joined before it goes
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    work[i].read = threads.Submit([&in_work = work[i], &path = files[i].path] {
+      auto bytes = ReadDataFile(path);
+      if (bytes) {
+        in_work.bytes = std::move(bytes).value();
+      } else {
+        in_work.read_error = std::move(bytes).error();
+      }
+    });
+  }
   std::optional<LoadError> read_error;
   std::size_t read_count = 0;
   for (; read_count < files.size(); ++read_count) {
-    const RegistryFileToLoad& file = files[read_count];
-    auto bytes = ReadDataFile(file.path);
-    if (!bytes) {
-      read_error = std::move(bytes).error();
+    FileInWork& in_work = work[read_count];
+    in_work.read.get();
+    if (in_work.read_error) {
+      read_error = std::move(in_work.read_error);
       break;
     }
-    FileInWork& in_work = work[read_count];
-    in_work.bytes = std::move(bytes).value();
     const SourceEncoding encoding = EncodingOf(in_work.bytes);
     for (const std::string_view piece_bytes :
          CutAtLineStarts(WithoutByteOrderMark(in_work.bytes), options.piece_size)) {
       auto piece = std::make_unique<Piece>();
       piece->bytes = piece_bytes;
       Piece& submitted = *piece;
-      piece->done = threads.Submit([&submitted, encoding, registry = file.registry] {
+      piece->done = threads.Submit([&submitted, encoding, registry = files[read_count].registry] {
         LoadPiece(submitted.bytes, encoding, registry, submitted.result);
       });
       in_work.pieces.push_back(std::move(piece));
@@ -132,6 +154,7 @@ Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryF
   // The pieces are joined in file order and piece order, which gives the table that reading
   // the files one after another, line by line, would give.
   const std::size_t rows_before = table.rows.size();
+  ReserveRows(work, table);
   std::vector<FileReport> reports(read_count);
   for (std::size_t i = 0; i < read_count; ++i) {
     FileReport& report = reports[i];

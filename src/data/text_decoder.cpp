@@ -30,23 +30,16 @@ void AppendWellFormedUtf8(std::string_view bytes, std::string& out) {
 
 }  // namespace
 
-TextDecoder::TextDecoder(SourceEncoding encoding) : encoding_(encoding) {
-#ifndef _WIN32
-  // UTF-8 is checked by hand (see WellFormedUtf8Length); iconv is for CP932 only.
-  if (encoding == SourceEncoding::kSystemCodePage) {
-    iconv_t handle = iconv_open("UTF-8", "CP932");
-    if (handle != reinterpret_cast<iconv_t>(-1)) {  // NOLINT: iconv's documented failure value
-      converter_ = handle;
-    }
-  }
-#endif
-}
+// The converter is opened at the first text that needs it: most data is ASCII throughout, and
+// opening one costs more than reading a piece of ASCII lines.
+TextDecoder::TextDecoder(SourceEncoding encoding) : encoding_(encoding) {}
 
 TextDecoder::~TextDecoder() { Close(); }
 
 TextDecoder::TextDecoder(TextDecoder&& other) noexcept
     : encoding_(other.encoding_),
       converter_(std::exchange(other.converter_, nullptr)),
+      converter_tried_(std::exchange(other.converter_tried_, false)),
       output_(std::move(other.output_)) {}
 
 TextDecoder& TextDecoder::operator=(TextDecoder&& other) noexcept {
@@ -54,6 +47,7 @@ TextDecoder& TextDecoder::operator=(TextDecoder&& other) noexcept {
     Close();
     encoding_ = other.encoding_;
     converter_ = std::exchange(other.converter_, nullptr);
+    converter_tried_ = std::exchange(other.converter_tried_, false);
     output_ = std::move(other.output_);
   }
   return *this;
@@ -162,6 +156,14 @@ void TextDecoder::Convert(std::string_view bytes) {
   if (encoding_ == SourceEncoding::kUtf8) {
     AppendWellFormedUtf8(bytes, output_);
     return;
+  }
+  // UTF-8 is checked by hand (see WellFormedUtf8Length); iconv is for CP932 only.
+  if (converter_ == nullptr && !converter_tried_) {
+    converter_tried_ = true;
+    iconv_t handle = iconv_open("UTF-8", "CP932");
+    if (handle != reinterpret_cast<iconv_t>(-1)) {  // NOLINT: iconv's documented failure value
+      converter_ = handle;
+    }
   }
   if (converter_ == nullptr) {
     for (const char c : bytes) {

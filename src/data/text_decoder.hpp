@@ -35,6 +35,7 @@ class TextDecoder {
 
   SourceEncoding encoding_;
   void* converter_ = nullptr;  // the iconv handle off Windows
+  bool converter_tried_ = false;
   std::string output_;
 };
 
