@@ -6,22 +6,28 @@ namespace zorvik {
 
 namespace {
 
-// The id of `text` in `ids`, given the next id to `texts` when it is new.
-std::uint32_t IdOf(std::string_view text, TextIds& ids, std::vector<std::string>& texts) {
+// The id of `text` in `ids`, given the next id to `texts` when it is new. Neighbouring lines
+// mostly repeat their code and status, so the id found last, `last`, is tried first.
+std::uint32_t IdOf(std::string_view text, TextIds& ids, std::vector<std::string>& texts,
+                   std::uint32_t& last) {
+  if (last < texts.size() && texts[last] == text) {
+    return last;
+  }
   const auto found = ids.find(text);
   if (found != ids.end()) {
-    return found->second;
+    last = found->second;
+    return last;
   }
-  const auto id = static_cast<std::uint32_t>(texts.size());
+  last = static_cast<std::uint32_t>(texts.size());
   texts.emplace_back(text);
-  ids.emplace(texts.back(), id);
-  return id;
+  ids.emplace(texts.back(), last);
+  return last;
 }
 
 }  // namespace
 
 std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
-  return IdOf(text.substr(0, kMaxDetail), detail_ids, details);
+  return IdOf(text.substr(0, kMaxDetail), detail_ids, details, last_detail_);
 }
 
 std::string BlockTable::DateOf(const AddressBlock& block) const {
@@ -32,7 +38,9 @@ std::string BlockTable::DateOf(const AddressBlock& block) const {
   return std::string(8 - std::min<std::size_t>(date.size(), 8), '0') + date;
 }
 
-CodeId BlockTable::IdOfCode(std::string_view code) { return IdOf(code, code_ids, codes); }
+CodeId BlockTable::IdOfCode(std::string_view code) {
+  return IdOf(code, code_ids, codes, last_code_);
+}
 
 void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_offset) {
   std::vector<CodeId> code_ids;

@@ -53,6 +53,10 @@ struct BlockTable {
   }
   std::uint32_t IdOfDetail(std::string_view text);
   CodeId IdOfCode(std::string_view code);
+
+ private:
+  std::uint32_t last_code_ = 0;  // the ids these last gave
+  std::uint32_t last_detail_ = 0;
 };
 
 // Appends the rows of `part` to `table`, translating its codes and texts, and adds

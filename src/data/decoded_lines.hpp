@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "base/line_splitter.hpp"
 #include "data/text_decoder.hpp"
 
@@ -20,7 +21,7 @@ std::string_view WithoutByteOrderMark(std::string_view file_bytes);
 class DecodedLines {
  public:
   DecodedLines(std::string_view bytes, SourceEncoding encoding)
-      : lines_(bytes), decoder_(encoding) {}
+      : lines_(bytes), decoder_(encoding), ascii_(IsAscii(bytes)) {}
 
   // A whole file's bytes: its encoding is decided by its start.
   static DecodedLines OfFile(std::string_view file_bytes) {
@@ -34,7 +35,7 @@ class DecodedLines {
       return false;
     }
     ++line_number_;
-    line = decoder_.ToUtf8(bytes);
+    line = ascii_ ? bytes : decoder_.ToUtf8(bytes);
     return true;
   }
 
@@ -43,6 +44,7 @@ class DecodedLines {
  private:
   LineSplitter lines_;
   TextDecoder decoder_;
+  bool ascii_;  // nearly all data is: then no line needs decoding, nor a check of its own
   std::size_t line_number_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/dotted_address.hpp"
 #include "data/registry_file.hpp"
@@ -136,6 +137,28 @@ TEST(RegistryFile, ReportKeepsTheFirstSkipsAndCountsThemAll) {
   const auto loaded = LoadApnic(file);
   EXPECT_EQ(loaded.report.skipped_count, 1000U);
   EXPECT_EQ(loaded.report.skipped.size(), FileReport::kKeptSkips);
+}
+
+// Texts repeated, interleaved and new, as neighbouring lines give them: each text keeps one
+// id, and an id always gives back its own text, whatever the last one looked up was.
+TEST(BlockTable, EachTextHasOneIdWhateverTheOrderOfLookups) {
+  const std::vector<std::string> texts = {
+      "JP",  "JP", "US", "JP", "",   "US",        "",          "jp",       "JP",        "J",
+      "JPN", "US", "US", "",   "JP", "allocated", "allocated", "assigned", "allocated", "JP"};
+  BlockTable table;
+  std::vector<CodeId> code_ids;
+  std::vector<std::uint32_t> detail_ids;
+  for (const std::string& text : texts) {
+    code_ids.push_back(table.IdOfCode(text));
+    detail_ids.push_back(table.IdOfDetail(text));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(table.codes[code_ids[i]], texts[i]);
+    EXPECT_EQ(table.details[detail_ids[i]], texts[i]);
+    for (std::size_t j = 0; j < texts.size(); ++j) {
+      EXPECT_EQ(code_ids[i] == code_ids[j], texts[i] == texts[j]) << i << " " << j;
+    }
+  }
 }
 
 }  // namespace
