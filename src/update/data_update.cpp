@@ -12,6 +12,7 @@
 #include "data/data_folder.hpp"
 #include "update/digest_file.hpp"
 #include "update/file_kind.hpp"
+#include "update/folder_lock.hpp"
 #include "update/staged_file.hpp"
 #include "update/verify.hpp"
 
@@ -175,6 +176,10 @@ void RollBack(std::vector<Staged>& staged, std::size_t count, UpdateFailure& fai
 Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     const std::filesystem::path& data_folder, const UpdateSources& sources,
     const TransferSettings& transfer, const UpdateHooks& hooks) {
+  auto lock = FolderLock::Take(data_folder);
+  if (!lock) {
+    return Unexpected(UpdateFailure{PathText(data_folder), lock.error()});
+  }
   for (const RegistryFile& file : kRegistryFiles) {
     RemoveLeftovers(data_folder, file.file_name);
   }

@@ -12,6 +12,7 @@
 
 #include "data/load_data.hpp"
 #include "test_folder.hpp"
+#include "update/folder_lock.hpp"
 #include "update/loopback_server.hpp"
 #include "update/md5.hpp"
 #include "update/registry_fixtures.hpp"
@@ -284,6 +285,24 @@ TEST_F(DataUpdate, RemovesOnlyItsOwnLeftoversOfAKilledRun) {
     EXPECT_EQ(after.at(name), "mine\n") << name;
   }
   EXPECT_EQ(after.size(), 6U + others.size());
+}
+
+// While one update holds the folder, another fails at once and touches nothing, so that it never
+// takes the first one's temporary files for leftovers.
+TEST_F(DataUpdate, ASecondUpdateOfTheSameFolderWaitsForNone) {
+  folder_.Write("delegated-apnic-latest.vorn.tmp-a1b2c3", "in flight\n");
+  const auto before = Snapshot(folder_.path());
+  {
+    const auto held = FolderLock::Take(folder_.path());
+    ASSERT_TRUE(held.has_value()) << held.error();
+    const auto result = Update();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_NE(result.error().reason.find("another zorvik-update is updating this folder"),
+              std::string::npos)
+        << result.error().reason;
+    EXPECT_EQ(Snapshot(folder_.path()), before);
+  }
+  EXPECT_TRUE(Update().has_value()) << "the folder is free again once the first one is done";
 }
 
 TEST_F(DataUpdate, InterruptedUpdateLeavesTheOldFolder) {
