@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "checks.hpp"
+#include "cli/input_text.hpp"
 #include "cli/lookup_command.hpp"
 #include "data/data_folder.hpp"
 #include "fuzz_file.hpp"
@@ -59,6 +61,26 @@ zorvik::AddressDatabase OpenFixture() {
 const zorvik::AddressDatabase& Fixture() {
   static const zorvik::AddressDatabase database = OpenFixture();
   return database;
+}
+
+// Why the command takes a line for no address, if it does: a line over kLongestInputLine bytes
+// is never read by the address rules.
+std::optional<zorvik::InputError> NotAnAddressReason(std::string_view line) {
+  if (line.size() > zorvik::kLongestInputLine) {
+    return zorvik::LineTooLong{};
+  }
+  const auto address = zorvik::ParseDottedAddress(line);
+  if (address) {
+    return std::nullopt;
+  }
+  return address.error();
+}
+
+// The input as the command echoes it: a long line by its start only.
+std::string_view Shown(std::string_view line) {
+  return line.size() > zorvik::kLongestInputLine
+             ? zorvik::Utf8Prefix(line, zorvik::kShownOfLongLine)
+             : line;
 }
 
 // The input lines as the command reads them: cut at LF, one CR before it dropped.
@@ -131,17 +153,19 @@ void CheckAnswer(const zorvik::AddressDatabase& database, std::string_view input
     Require(zorvik::fuzz::IsJsonObject(line), "a JSON line is one JSON object");
     return;
   }
-  Require(line.substr(0, input.size()) == input && line.size() > input.size() &&
-              line[input.size()] == '\t',
-          "an answer starts with its input");
-  const std::string_view answer = line.substr(input.size() + 1);
+  const std::string_view shown = Shown(input);
+  Require(line.substr(0, shown.size()) == shown && line.size() > shown.size() &&
+              line[shown.size()] == '\t',
+          "an answer starts with its input, a long one with its start");
+  const std::string_view answer = line.substr(shown.size() + 1);
   Require(Count(answer, '\t') == (format == zorvik::OutputFormat::kPlain ? 1U : 7U),
           "an answer has its columns");
   const std::size_t name_end = answer.find('\t', answer.find('\t') + 1);
   const std::string_view cc = answer.substr(0, answer.find('\t'));
   const std::string_view name = answer.substr(cc.size() + 1, name_end - (cc.size() + 1));
-  const auto address = zorvik::ParseDottedAddress(input);
-  const auto row = address ? LowestRowHolding(database, *address) : std::nullopt;
+  const auto row = NotAnAddressReason(input)
+                       ? std::nullopt
+                       : LowestRowHolding(database, *zorvik::ParseDottedAddress(input));
   const zorvik::BlockTable& blocks = database.data.blocks;
   Require(cc == (row ? blocks.CodeOf(blocks.rows[*row]) : std::string_view{}),
           "the answer is the lowest row that holds the address");
@@ -153,15 +177,16 @@ void CheckMessages(const std::vector<std::string_view>& inputs, std::string_view
   std::size_t number = 0;
   for (const std::string_view input : inputs) {
     ++number;
-    const auto address = zorvik::ParseDottedAddress(input);
-    if (address) {
+    const auto reason = NotAnAddressReason(input);
+    if (!reason) {
       continue;
     }
     const std::string message = "zorvik-lookup: line " + std::to_string(number) +
-                                ": not an address (" + zorvik::Describe(address.error()) +
-                                "): " + std::string(input) + "\n";
+                                ": not an address (" + zorvik::Describe(*reason) +
+                                "): " + std::string(Shown(input)) + "\n";
     Require(err.substr(0, message.size()) == message,
-            "each text that is not an address has its message, input and all");
+            "each text that is not an address has its message, with the input or a long one's "
+            "start");
     err.remove_prefix(message.size());
   }
   Require(err.empty(), "no other messages");
@@ -175,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string_view> inputs = InputLines(input);
   bool all_addresses = true;
   for (const std::string_view line : inputs) {
-    all_addresses = all_addresses && zorvik::ParseDottedAddress(line).has_value();
+    all_addresses = all_addresses && !NotAnAddressReason(line).has_value();
   }
   for (const zorvik::OutputFormat format :
        {zorvik::OutputFormat::kPlain, zorvik::OutputFormat::kExplain,

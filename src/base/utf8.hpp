@@ -45,4 +45,21 @@ inline std::size_t WellFormedUtf8Length(std::string_view bytes) {
   return length;
 }
 
+// The longest start of `text` of at most `most` bytes that does not end inside a character:
+// a cut before continuation bytes (10xxxxxx) backs off past them to the start of their
+// character. A character has at most three, so a longer run of them is not UTF-8 and is cut
+// where it is.
+inline std::string_view Utf8Prefix(std::string_view text, std::size_t most) {
+  if (text.size() <= most) {
+    return text;
+  }
+  for (std::size_t back = 0; back <= 3 && back <= most; ++back) {
+    const std::size_t length = most - back;
+    if ((static_cast<unsigned char>(text[length]) & 0xC0U) != 0x80U) {
+      return text.substr(0, length);
+    }
+  }
+  return text.substr(0, most);
+}
+
 }  // namespace zorvik

@@ -23,7 +23,4 @@ using InputError = std::variant<AddressTextError, LineTooLong>;
 // A short English description, such as "part 2 is above 255".
 std::string Describe(const InputError& error);
 
-// The start of a text of at most `most` bytes, cut at a character boundary of its UTF-8.
-std::string_view StartOfText(std::string_view text, std::size_t most);
-
 }  // namespace zorvik

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "base/worker_threads.hpp"
 #include "cli/chunk_reader.hpp"
 #include "cli/input_text.hpp"
@@ -68,7 +69,7 @@ void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_v
       ++answers.inputs;
       if (errors[i]) {
         const std::string_view shown =
-            batch[i].size() > longest ? StartOfText(batch[i], kShownOfLongLine) : batch[i];
+            batch[i].size() > longest ? Utf8Prefix(batch[i], kShownOfLongLine) : batch[i];
         formatter.Append(answers.output, shown, Unexpected(*errors[i]));
         answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(*errors[i]) +
                                                              "): " + std::string(shown)});

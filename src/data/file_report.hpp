@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/utf8.hpp"
 
 namespace zorvik {
 
@@ -52,15 +53,7 @@ struct FileReport {
 
   static constexpr std::size_t kFirstLineLength = 80;
 
-  void KeepFirstLine(std::string_view line) {
-    std::size_t length = std::min(line.size(), kFirstLineLength);
-    // Cut at a character boundary of the UTF-8 text.
-    while (length < line.size() && length > 0 &&
-           (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80) {
-      --length;
-    }
-    first_line = line.substr(0, length);
-  }
+  void KeepFirstLine(std::string_view line) { first_line = Utf8Prefix(line, kFirstLineLength); }
 
   void Skip(std::size_t line, std::string reason) {
     ++skipped_count;

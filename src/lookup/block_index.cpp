@@ -47,12 +47,7 @@ class RunsByStart {
     for (std::size_t entry = heap_.size() / 2; entry-- > 0;) {
       SiftDown(entry, heap_[entry]);
     }
-    current_ = heap_.front();
-    const std::uint64_t last = heap_.back();
-    heap_.pop_back();
-    if (!heap_.empty()) {
-      SiftDown(0, last);
-    }
+    TakeLowestRun();
     Chosen();
   }
 
@@ -76,12 +71,7 @@ class RunsByStart {
       empty_ = true;
       return;
     } else {
-      current_ = heap_.front();
-      const std::uint64_t last = heap_.back();
-      heap_.pop_back();
-      if (!heap_.empty()) {
-        SiftDown(0, last);
-      }
+      TakeLowestRun();
     }
     Chosen();
   }
@@ -109,6 +99,16 @@ class RunsByStart {
   void Chosen() {
     empty_ = false;
     front_ = IntervalOf(current_);
+  }
+
+  // Makes the heap's lowest run the current one, taking it off the heap.
+  void TakeLowestRun() {
+    current_ = heap_.front();
+    const std::uint64_t last = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) {
+      SiftDown(0, last);
+    }
   }
 
   // Puts `key` at `entry` of the heap and moves it down to its place.

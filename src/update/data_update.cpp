@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "data/data_folder.hpp"
+#include "update/descriptor.hpp"
 #include "update/digest_file.hpp"
 #include "update/file_kind.hpp"
 #include "update/folder_lock.hpp"
@@ -18,22 +19,6 @@
 
 namespace zorvik {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Failure NotAFile(std::filesystem::file_type type) {
   return Failure{"is " + std::string(FileKind(type)) + ", not a statistics file"};

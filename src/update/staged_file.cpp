@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "update/descriptor.hpp"
+
 namespace zorvik {
 namespace {
 
@@ -35,23 +37,6 @@ std::filesystem::path CandidateName(const std::filesystem::path& target, std::st
 }
 
 std::mt19937 NewRandom() { return std::mt19937(std::random_device{}()); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::optional<std::string> WriteAll(int fd, std::string_view bytes,
                                     const std::filesystem::path& path) {

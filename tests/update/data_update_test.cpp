@@ -20,6 +20,7 @@
 namespace zorvik {
 namespace {
 
+using testing::ClosedLoopbackUrl;
 using testing::DataFiles;
 using testing::kPublishedNames;
 using testing::LoopbackServer;
@@ -230,13 +231,8 @@ TEST_F(DataUpdate, SlowTransfersEnd) {
 }
 
 TEST_F(DataUpdate, UnreachableServerIsToldApart) {
-  std::string closed_port_url;
-  {
-    const LoopbackServer gone;
-    closed_port_url = gone.base_url();
-  }
   const auto result =
-      UpdateDataFolder(folder_.path(), MirrorSources(closed_port_url), QuickSettings(), {});
+      UpdateDataFolder(folder_.path(), MirrorSources(ClosedLoopbackUrl()), QuickSettings(), {});
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().unreachable) << result.error().reason;
 }

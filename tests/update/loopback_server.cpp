@@ -148,4 +148,9 @@ void LoopbackServer::Handle(int client) {
   }
 }
 
+std::string ClosedLoopbackUrl() {
+  const LoopbackServer gone;
+  return gone.base_url();
+}
+
 }  // namespace zorvik::testing

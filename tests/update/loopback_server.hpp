@@ -51,4 +51,8 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// The address of a port on 127.0.0.1 that a server has just let go, so that connecting to it is
+// refused: a server that cannot be reached.
+std::string ClosedLoopbackUrl();
+
 }  // namespace zorvik::testing

@@ -15,6 +15,7 @@
 namespace zorvik {
 namespace {
 
+using testing::ClosedLoopbackUrl;
 using testing::LoopbackServer;
 using testing::NewStatistics;
 using testing::ServeGoodSet;
@@ -82,13 +83,8 @@ TEST_F(UpdateCommand, FailedFileExitsWithOneNamingItAndChangesNothing) {
 }
 
 TEST_F(UpdateCommand, UnreachableServerGetsTheOfflineHint) {
-  std::string closed_port_url;
-  {
-    const LoopbackServer gone;
-    closed_port_url = gone.base_url();
-  }
   const auto before = Snapshot(data_.path());
-  const CommandRun run = Update(DataArgument() + " --mirror " + closed_port_url);
+  const CommandRun run = Update(DataArgument() + " --mirror " + ClosedLoopbackUrl());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("zorvik-update --from FOLDER"), std::string::npos) << run.err;
   EXPECT_EQ(Snapshot(data_.path()), before);
