@@ -1,15 +1,12 @@
 #include "update/data_update.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "data/data_folder.hpp"
+#include "data/file_access.hpp"
 #include "update/descriptor.hpp"
 #include "update/digest_file.hpp"
 #include "update/file_kind.hpp"
@@ -20,47 +17,15 @@
 namespace zorvik {
 namespace {
 
-Failure NotAFile(std::filesystem::file_type type) {
-  return Failure{"is " + std::string(FileKind(type)) + ", not a statistics file"};
-}
-
-// A local file's bytes. Only a regular file is read: a FIFO would block for ever and a device
-// such as /dev/zero never end. Opening without blocking covers a FIFO put in the file's place
-// after the check.
+// A local file's bytes, read as every data file is: a regular file only, since a FIFO would
+// block for ever and a device such as /dev/zero never end.
 Expected<std::string, Failure> ReadLocalFile(const std::filesystem::path& path,
                                              std::uint64_t max_bytes) {
-  std::error_code error;
-  const auto type = std::filesystem::status(path, error).type();
-  if (type != std::filesystem::file_type::regular) {
-    return Unexpected(NotAFile(type));
+  auto bytes = ReadDataFile(path, max_bytes);
+  if (!bytes) {
+    return Unexpected(Failure{bytes.error().reason});
   }
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) {
-    return Unexpected(Failure{std::string("cannot be opened: ") + std::strerror(errno)});
-  }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return Unexpected(Failure{"is not a regular file"});
-  }
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Unexpected(Failure{std::string("cannot be read: ") + std::strerror(errno)});
-    }
-    if (got == 0) {
-      return bytes;
-    }
-    if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) {
-      return Unexpected(
-          Failure{"larger than " + std::to_string(max_bytes >> 20) + " MiB, not statistics"});
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  return std::move(bytes).value();
 }
 
 // The last part of a URL or path: the name the digest file is likely to use.
