@@ -117,8 +117,10 @@ Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryF
   // The files are read side by side, each whole by a thread of its own; as soon as a file is
   // in, its pieces go to the threads. Files after one that cannot be read cannot change the
   // outcome, so their pieces are not read.
+  // The work is declared first, so that the threads are joined before it goes: giving its
+  // memory back to the system while they run would interrupt them all.
   std::vector<FileInWork> work(files.size());
-  WorkerThreads threads(ThreadsFor(files, options));  // after the work, so joined before it goes
+  WorkerThreads threads(ThreadsFor(files, options));
   for (std::size_t i = 0; i < files.size(); ++i) {
     work[i].read = threads.Submit([&in_work = work[i], &path = files[i].path] {
       auto bytes = ReadDataFile(path);
@@ -165,9 +167,7 @@ Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryF
       piece->done.get();  // rethrows what the piece's thread threw
       AppendBlocks(table, piece->result.table, static_cast<std::uint32_t>(report.lines));
       JoinReport(report, piece->result.report);
-      piece->result = {};
     }
-    work[i] = {};
     if (report.registry_lines == 0) {
       table.rows.resize(rows_before);
       return Unexpected(LoadError{
