@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,35 @@ TEST(BlockTable, EachTextHasOneIdWhateverTheOrderOfLookups) {
     for (std::size_t j = 0; j < texts.size(); ++j) {
       EXPECT_EQ(code_ids[i] == code_ids[j], texts[i] == texts[j]) << i << " " << j;
     }
+  }
+}
+
+// The same over long random runs of lookups, each text checked against a plain map of the
+// ids handed out so far, so that the last id tried first never answers for another text.
+TEST(BlockTable, RandomLookupsGiveTheIdsOfAPlainMap) {
+  const std::vector<std::string> pool = {
+      "JP",  "US",        "",         "J",
+      "JPN", "allocated", "assigned", std::string(BlockTable::kMaxDetail + 5, 'x')};
+  std::mt19937 random(3);
+  for (int run = 0; run < 20; ++run) {
+    BlockTable table;
+    std::map<std::string, CodeId> codes;
+    std::map<std::string, std::uint32_t> details;
+    for (int i = 0; i < 2000; ++i) {
+      const std::string& text = pool[random() % (1 + random() % pool.size())];
+      if (random() % 2 == 0) {
+        const CodeId id = table.IdOfCode(text);
+        EXPECT_EQ(codes.try_emplace(text, id).first->second, id) << text;
+        EXPECT_EQ(table.codes[id], text);
+      } else {
+        const std::string kept = text.substr(0, BlockTable::kMaxDetail);
+        const std::uint32_t id = table.IdOfDetail(text);
+        EXPECT_EQ(details.try_emplace(kept, id).first->second, id) << text;
+        EXPECT_EQ(table.details[id], kept);
+      }
+    }
+    EXPECT_EQ(table.codes.size(), codes.size());
+    EXPECT_EQ(table.details.size(), details.size());
   }
 }
 
