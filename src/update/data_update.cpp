@@ -19,13 +19,20 @@ namespace {
 
 // A local file's bytes, read as every data file is: a regular file only, since a FIFO would
 // block for ever and a device such as /dev/zero never end.
-Expected<std::string, Failure> ReadLocalFile(const std::filesystem::path& path,
-                                             std::uint64_t max_bytes) {
+Expected<std::string, UpdateFailure> ReadLocalFile(const std::filesystem::path& path,
+                                                   std::uint64_t max_bytes) {
   auto bytes = ReadDataFile(path, max_bytes);
   if (!bytes) {
-    return Unexpected(Failure{bytes.error().reason});
+    return Unexpected(UpdateFailure{.reason = bytes.error().reason});
   }
   return std::move(bytes).value();
+}
+
+// A step's failure, at the `location` that the step did not know, its reason after `context`.
+UpdateFailure At(std::string location, UpdateFailure failure, std::string_view context = {}) {
+  failure.location = std::move(location);
+  failure.reason.insert(0, context);
+  return failure;
 }
 
 // The last part of a URL or path: the name the digest file is likely to use.
@@ -40,8 +47,8 @@ class Fetcher {
       : transfer_(transfer), hooks_(hooks) {}
 
   // `shown` names the file in progress reports; empty for none.
-  Expected<std::string, Failure> Get(const RegistrySource& source, const std::string& location,
-                                     std::string_view shown) {
+  Expected<std::string, UpdateFailure> Get(const RegistrySource& source,
+                                           const std::string& location, std::string_view shown) {
     if (source.local) {
       return ReadLocalFile(location, transfer_.max_bytes);
     }
@@ -75,34 +82,32 @@ Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data
   if (!source.digest_location.empty()) {
     auto text = fetcher.Get(source, source.digest_location, {});
     if (!text) {
-      return Unexpected(
-          UpdateFailure{source.digest_location, text.error().reason, text.error().unreachable});
+      return Unexpected(At(source.digest_location, text.error()));
     }
     auto hex = DigestFor(*text, BaseName(source.location));
     if (!hex) {
-      return Unexpected(UpdateFailure{source.digest_location, hex.error().reason});
+      return Unexpected(At(source.digest_location, hex.error()));
     }
     digest = *std::move(hex);
   }
   auto bytes = fetcher.Get(source, source.location, BaseName(source.location));
   if (!bytes) {
-    return Unexpected(
-        UpdateFailure{source.location, bytes.error().reason, bytes.error().unreachable});
+    return Unexpected(At(source.location, bytes.error()));
   }
   if (digest) {
     if (auto mismatch = CheckDigest(*bytes, *digest)) {
-      return Unexpected(UpdateFailure{source.location, *mismatch});
+      return Unexpected(At(source.location, *mismatch));
     }
   }
   const std::string_view file_name = kRegistryFiles[source.registry].file_name;
   auto staged = StagedFile::Write(data_folder / file_name, *bytes);
   if (!staged) {
     return Unexpected(
-        UpdateFailure{source.location, "cannot be written to the data folder: " + staged.error()});
+        At(source.location, staged.error(), "cannot be written to the data folder: "));
   }
   auto check = CheckContent(staged->staged_path(), source.registry);
   if (!check) {
-    return Unexpected(UpdateFailure{source.location, check.error()});
+    return Unexpected(At(source.location, check.error()));
   }
   UpdatedFile report{std::string(file_name), source.location, bytes->size(), digest.has_value(),
                      *check};
@@ -114,7 +119,7 @@ Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data
 void RollBack(std::vector<Staged>& staged, std::size_t count, UpdateFailure& failure) {
   for (std::size_t i = count; i-- > 0;) {
     if (auto error = staged[i].file.Restore()) {
-      failure.left_new.push_back(staged[i].report.file_name + " (" + *error + ")");
+      failure.left_new.push_back(staged[i].report.file_name + " (" + error->reason + ")");
     } else {
       failure.restored.push_back(staged[i].report.file_name);
     }
@@ -128,7 +133,7 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     const TransferSettings& transfer, const UpdateHooks& hooks) {
   auto lock = FolderLock::Take(data_folder);
   if (!lock) {
-    return Unexpected(UpdateFailure{PathText(data_folder), lock.error()});
+    return Unexpected(At(PathText(data_folder), lock.error()));
   }
   for (const RegistryFile& file : kRegistryFiles) {
     RemoveLeftovers(data_folder, file.file_name);
@@ -137,7 +142,7 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
   std::vector<Staged> staged;
   for (const RegistrySource& source : sources) {
     if (hooks.cancelled && hooks.cancelled()) {
-      return Unexpected(UpdateFailure{source.location, "interrupted"});
+      return Unexpected(UpdateFailure{.location = source.location, .reason = "interrupted"});
     }
     auto file = FetchAndVerify(data_folder, source, fetcher);
     if (!file) {
@@ -148,7 +153,8 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
   // Everything verified: from here on the update runs to its end, even when interrupted.
   for (std::size_t i = 0; i < staged.size(); ++i) {
     if (auto error = staged[i].file.Commit()) {
-      UpdateFailure failure{staged[i].report.location, "cannot replace the old file: " + *error};
+      UpdateFailure failure =
+          At(staged[i].report.location, *std::move(error), "cannot replace the old file: ");
       RollBack(staged, i, failure);
       (void)SyncFolder(data_folder);
       return Unexpected(std::move(failure));

@@ -10,6 +10,7 @@
 #include "base/expected.hpp"
 #include "data/registry_check.hpp"
 #include "update/download.hpp"
+#include "update/failure.hpp"
 #include "update/update_sources.hpp"
 
 namespace zorvik {
@@ -28,18 +29,6 @@ struct UpdatedFile {
   std::uint64_t bytes = 0;
   bool digest_checked = false;
   RegistryCheck check;
-};
-
-// The file that stopped an update, and why.
-struct UpdateFailure {
-  std::string location;
-  std::string reason;
-  bool unreachable = false;  // no server could be reached at all
-  // When putting the files in place failed: the data-folder names of the files that had been
-  // replaced and got their old contents back, and of those that could not be put back and
-  // hold the new statistics, each with the reason.
-  std::vector<std::string> restored{};
-  std::vector<std::string> left_new{};
 };
 
 // Fetches and verifies all five registry files, then puts them into `data_folder` under their

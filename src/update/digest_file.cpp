@@ -82,7 +82,8 @@ std::string_view BaseName(std::string_view name) {
 
 }  // namespace
 
-Expected<std::string, Failure> DigestFor(std::string_view digest_file, std::string_view file_name) {
+Expected<std::string, UpdateFailure> DigestFor(std::string_view digest_file,
+                                               std::string_view file_name) {
   std::vector<DigestLine> digests;
   while (!digest_file.empty()) {
     const std::size_t end = digest_file.find('\n');
@@ -93,14 +94,14 @@ Expected<std::string, Failure> DigestFor(std::string_view digest_file, std::stri
     }
     auto digest = ParseLine(line);
     if (!digest) {
-      return Unexpected(Failure{"not an MD5 digest file: a line reads \"" +
-                                std::string(line.substr(0, 60)) +
-                                (line.size() > 60 ? "...\"" : "\"")});
+      return Unexpected(UpdateFailure{.reason = "not an MD5 digest file: a line reads \"" +
+                                                std::string(line.substr(0, 60)) +
+                                                (line.size() > 60 ? "...\"" : "\"")});
     }
     digests.push_back(*std::move(digest));
   }
   if (digests.empty()) {
-    return Unexpected(Failure{"the digest file is empty"});
+    return Unexpected(UpdateFailure{.reason = "the digest file is empty"});
   }
   if (digests.size() == 1) {
     return digests.front().hex;
@@ -110,8 +111,8 @@ Expected<std::string, Failure> DigestFor(std::string_view digest_file, std::stri
       return digest.hex;
     }
   }
-  return Unexpected(
-      Failure{"the digest file lists several files but not " + std::string(file_name)});
+  return Unexpected(UpdateFailure{.reason = "the digest file lists several files but not " +
+                                            std::string(file_name)});
 }
 
 }  // namespace zorvik

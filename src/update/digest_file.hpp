@@ -13,6 +13,7 @@ namespace zorvik {
 // (md5sum), or a bare hex digest. A file with one digest gives it whatever name it carries, as
 // mirrors rename files; with several, the line naming `file_name` is taken. The error says why
 // the text is not such a file.
-Expected<std::string, Failure> DigestFor(std::string_view digest_file, std::string_view file_name);
+Expected<std::string, UpdateFailure> DigestFor(std::string_view digest_file,
+                                               std::string_view file_name);
 
 }  // namespace zorvik

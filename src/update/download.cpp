@@ -162,10 +162,10 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
           error_text[0] != '\0' ? error_text : curl_easy_strerror(code)};
 }
 
-Expected<std::string, Failure> Downloader::Fetch(const std::string& url,
-                                                 const TransferHooks& hooks) {
+Expected<std::string, UpdateFailure> Downloader::Fetch(const std::string& url,
+                                                       const TransferHooks& hooks) {
   if (curl_ == nullptr) {
-    return Unexpected(Failure{"libcurl could not be started"});
+    return Unexpected(UpdateFailure{.reason = "libcurl could not be started"});
   }
   std::string body;
   auto delay = settings_.first_retry_delay;
@@ -190,7 +190,7 @@ Expected<std::string, Failure> Downloader::Fetch(const std::string& url,
       if (attempt > 1) {
         result.reason += " (after " + std::to_string(attempt) + " attempts)";
       }
-      return Unexpected(Failure{result.reason, result.unreachable});
+      return Unexpected(UpdateFailure{.reason = result.reason, .unreachable = result.unreachable});
     }
     Pause(std::min(delay, time_left()), hooks);
     delay *= 2;

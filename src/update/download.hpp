@@ -42,7 +42,7 @@ class Downloader {
   // The body of `url`, or why it could not be had. Failures that may pass (time-outs, refused
   // or broken connections, server errors) are retried with growing pauses, all within the
   // transfer time-out.
-  Expected<std::string, Failure> Fetch(const std::string& url, const TransferHooks& hooks);
+  Expected<std::string, UpdateFailure> Fetch(const std::string& url, const TransferHooks& hooks);
 
  private:
   struct Attempt {

@@ -12,7 +12,7 @@
 
 namespace zorvik {
 
-Expected<FolderLock, std::string> FolderLock::Take(const std::filesystem::path& folder) {
+Expected<FolderLock, UpdateFailure> FolderLock::Take(const std::filesystem::path& folder) {
 #ifdef _WIN32
   (void)folder;
   return FolderLock(-1);  // Windows keeps a file that is being renamed over from other writers
@@ -20,15 +20,17 @@ Expected<FolderLock, std::string> FolderLock::Take(const std::filesystem::path& 
   // The folder itself is locked, so that no lock file is left in it.
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) {
-    return Unexpected(std::string("cannot be written: ") + std::strerror(errno));
+    return Unexpected(
+        UpdateFailure{.reason = std::string("cannot be written: ") + std::strerror(errno)});
   }
   if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     const int cause = errno;
     close(descriptor);
-    return Unexpected(cause == EWOULDBLOCK
-                          ? std::string("another zorvik-update is updating this folder; try "
-                                        "again when it has finished")
-                          : std::string("cannot be locked: ") + std::strerror(cause));
+    return Unexpected(UpdateFailure{
+        .reason = cause == EWOULDBLOCK
+                      ? std::string("another zorvik-update is updating this folder; try again "
+                                    "when it has finished")
+                      : std::string("cannot be locked: ") + std::strerror(cause)});
   }
   return FolderLock(descriptor);
 #endif

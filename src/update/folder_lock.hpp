@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/expected.hpp"
+#include "update/failure.hpp"
 
 namespace zorvik {
 
@@ -13,7 +14,7 @@ namespace zorvik {
 class FolderLock {
  public:
   // Fails at once, with the reason, when another update holds the folder.
-  static Expected<FolderLock, std::string> Take(const std::filesystem::path& folder);
+  static Expected<FolderLock, UpdateFailure> Take(const std::filesystem::path& folder);
 
   FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&& other) noexcept;

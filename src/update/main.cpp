@@ -126,7 +126,7 @@ int Main(int argc, char** argv) {
   if (!from.empty()) {
     auto found = zorvik::FolderSources(from);
     if (!found) {
-      std::fprintf(stderr, "zorvik-update: %s\n", found.error().c_str());
+      std::fprintf(stderr, "zorvik-update: %s\n", found.error().reason.c_str());
       return kFailed;
     }
     sources = *found;

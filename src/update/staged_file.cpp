@@ -18,6 +18,9 @@ std::string ErrorText(const std::filesystem::path& path, int error) {
   return path.string() + ": " + std::strerror(error);
 }
 
+// A failure whose reason is `reason`; the caller knows the location.
+UpdateFailure Because(std::string reason) { return UpdateFailure{.reason = std::move(reason)}; }
+
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kRandomLetters = 6;
 constexpr std::string_view kStagedMark = ".tmp-";
@@ -38,15 +41,15 @@ std::filesystem::path CandidateName(const std::filesystem::path& target, std::st
 
 std::mt19937 NewRandom() { return std::mt19937(std::random_device{}()); }
 
-std::optional<std::string> WriteAll(int fd, std::string_view bytes,
-                                    const std::filesystem::path& path) {
+std::optional<UpdateFailure> WriteAll(int fd, std::string_view bytes,
+                                      const std::filesystem::path& path) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return ErrorText(path, errno);
+      return Because(ErrorText(path, errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -85,8 +88,8 @@ void StagedFile::Discard() {
   }
 }
 
-Expected<StagedFile, std::string> StagedFile::Write(const std::filesystem::path& target,
-                                                    std::string_view bytes) {
+Expected<StagedFile, UpdateFailure> StagedFile::Write(const std::filesystem::path& target,
+                                                      std::string_view bytes) {
   std::mt19937 random = NewRandom();
   std::filesystem::path staged;
   int fd = -1;
@@ -94,7 +97,7 @@ Expected<StagedFile, std::string> StagedFile::Write(const std::filesystem::path&
     staged = CandidateName(target, kStagedMark, random);
     fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || tries == 100)) {
-      return Unexpected(ErrorText(staged, errno));
+      return Unexpected(Because(ErrorText(staged, errno)));
     }
   }
   Descriptor file(fd);
@@ -104,22 +107,22 @@ Expected<StagedFile, std::string> StagedFile::Write(const std::filesystem::path&
     return Unexpected(*error);
   }
   if (::fsync(file.get()) != 0) {
-    return Unexpected(ErrorText(staged, errno));
+    return Unexpected(Because(ErrorText(staged, errno)));
   }
   if (::close(file.Release()) != 0) {
-    return Unexpected(ErrorText(staged, errno));
+    return Unexpected(Because(ErrorText(staged, errno)));
   }
   return result;
 }
 
-std::optional<std::string> StagedFile::Commit() {
+std::optional<UpdateFailure> StagedFile::Commit() {
   if (staged_.empty() || committed_) {
-    return std::string("nothing staged for ") + target_.string();
+    return Because("nothing staged for " + target_.string());
   }
   std::error_code error;
   const auto type = std::filesystem::symlink_status(target_, error).type();
   if (type == std::filesystem::file_type::directory) {
-    return target_.string() + " is a folder";
+    return Because(target_.string() + " is a folder");
   }
   // A second name for the old file keeps its contents for Restore; the rename below then
   // replaces the target in one step, so that it is never missing.
@@ -144,24 +147,25 @@ std::optional<std::string> StagedFile::Commit() {
       if (error) {
         std::error_code ignored;
         std::filesystem::remove(backup, ignored);  // a copy cut short
-        return "cannot keep the old file aside: " + backup.string() + ": " + error.message();
+        return Because("cannot keep the old file aside: " + backup.string() + ": " +
+                       error.message());
       }
-      return "cannot keep the old file aside: " + ErrorText(backup, link_error);
+      return Because("cannot keep the old file aside: " + ErrorText(backup, link_error));
     }
   }
   std::filesystem::rename(staged_, target_, error);
   if (error) {
     DropBackup();
-    return target_.string() + ": " + error.message();
+    return Because(target_.string() + ": " + error.message());
   }
   staged_.clear();
   committed_ = true;
   return std::nullopt;
 }
 
-std::optional<std::string> StagedFile::Restore() {
+std::optional<UpdateFailure> StagedFile::Restore() {
   if (!committed_) {
-    return std::string("nothing committed for ") + target_.string();
+    return Because("nothing committed for " + target_.string());
   }
   std::error_code error;
   if (backup_.empty()) {
@@ -170,7 +174,7 @@ std::optional<std::string> StagedFile::Restore() {
     std::filesystem::rename(backup_, target_, error);
   }
   if (error) {
-    return target_.string() + ": " + error.message();
+    return Because(target_.string() + ": " + error.message());
   }
   backup_.clear();
   committed_ = false;
@@ -210,13 +214,13 @@ void RemoveLeftovers(const std::filesystem::path& folder, std::string_view targe
   }
 }
 
-std::optional<std::string> SyncFolder(const std::filesystem::path& folder) {
+std::optional<UpdateFailure> SyncFolder(const std::filesystem::path& folder) {
   Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) {
-    return ErrorText(folder, errno);
+    return Because(ErrorText(folder, errno));
   }
   if (::fsync(fd.get()) != 0) {
-    return ErrorText(folder, errno);
+    return Because(ErrorText(folder, errno));
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/expected.hpp"
+#include "update/failure.hpp"
 
 namespace zorvik {
 
@@ -19,8 +20,8 @@ namespace zorvik {
 class StagedFile {
  public:
   // Writes `bytes` to a new temporary file in `target`'s folder and flushes it to disk.
-  static Expected<StagedFile, std::string> Write(const std::filesystem::path& target,
-                                                 std::string_view bytes);
+  static Expected<StagedFile, UpdateFailure> Write(const std::filesystem::path& target,
+                                                   std::string_view bytes);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&& other) noexcept;
@@ -34,9 +35,9 @@ class StagedFile {
 
   // Keeps the old target aside, then renames the temporary file over it; the error says why it
   // could not, and the target is then as it was.
-  std::optional<std::string> Commit();
+  std::optional<UpdateFailure> Commit();
   // After a commit, gives the target its old contents back, or removes it when there was none.
-  std::optional<std::string> Restore();
+  std::optional<UpdateFailure> Restore();
   // After a commit, removes the old contents kept aside.
   void DropBackup();
 
@@ -58,6 +59,6 @@ bool IsLeftoverOf(std::string_view name, std::string_view target_name);
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view target_name);
 
 // Flushes a folder's entries to disk, so that renames inside it survive a crash.
-std::optional<std::string> SyncFolder(const std::filesystem::path& folder);
+std::optional<UpdateFailure> SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace zorvik

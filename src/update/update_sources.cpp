@@ -78,7 +78,7 @@ UpdateSources MirrorSources(std::string_view base_url) {
   return sources;
 }
 
-Expected<UpdateSources, std::string> FolderSources(const std::filesystem::path& folder) {
+Expected<UpdateSources, UpdateFailure> FolderSources(const std::filesystem::path& folder) {
   UpdateSources sources;
   std::string missing;
   std::string not_files;  // entries under a registry's names that cannot be statistics
@@ -123,7 +123,7 @@ Expected<UpdateSources, std::string> FolderSources(const std::filesystem::path& 
     Append(problems, "; ", folder.string() + " lacks the statistics of " + missing);
   }
   if (!problems.empty()) {
-    return Unexpected(problems);
+    return Unexpected(UpdateFailure{.reason = problems});
   }
   return sources;
 }

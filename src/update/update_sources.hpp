@@ -8,6 +8,7 @@
 
 #include "base/expected.hpp"
 #include "data/data_folder.hpp"
+#include "update/failure.hpp"
 
 namespace zorvik {
 
@@ -31,6 +32,6 @@ UpdateSources MirrorSources(std::string_view base_url);
 // data folder; a digest file "NAME.md5" beside a file is used when it exists. The error names
 // what lies under those names but is not a file (a folder, a FIFO, ...), and the files that
 // were looked for and not found.
-Expected<UpdateSources, std::string> FolderSources(const std::filesystem::path& folder);
+Expected<UpdateSources, UpdateFailure> FolderSources(const std::filesystem::path& folder);
 
 }  // namespace zorvik

@@ -290,7 +290,7 @@ TEST_F(DataUpdate, ASecondUpdateOfTheSameFolderWaitsForNone) {
   const auto before = Snapshot(folder_.path());
   {
     const auto held = FolderLock::Take(folder_.path());
-    ASSERT_TRUE(held.has_value()) << held.error();
+    ASSERT_TRUE(held.has_value()) << held.error().reason;
     const auto result = Update();
     ASSERT_FALSE(result.has_value());
     EXPECT_NE(result.error().reason.find("another zorvik-update is updating this folder"),

@@ -17,7 +17,7 @@ TEST(StagedFile, CommitReplacesTheTargetAndDropBackupLeavesNothingElse) {
   const TestFolder folder;
   const auto target = folder.Write("file.vorn", "old\n");
   auto staged = StagedFile::Write(target, "new\n");
-  ASSERT_TRUE(staged.has_value()) << staged.error();
+  ASSERT_TRUE(staged.has_value()) << staged.error().reason;
   EXPECT_EQ(staged->staged_path().parent_path(), folder.path());
   EXPECT_EQ(Snapshot(folder.path()).at("file.vorn"), "old\n") << "untouched until committed";
   EXPECT_EQ(staged->Commit(), std::nullopt);
@@ -31,7 +31,7 @@ TEST(StagedFile, CommitReplacesTheTargetAndDropBackupLeavesNothingElse) {
 TEST(StagedFile, CreatesTheTargetWhenThereIsNone) {
   const TestFolder folder;
   auto staged = StagedFile::Write(folder.path() / "file.vorn", "new\n");
-  ASSERT_TRUE(staged.has_value()) << staged.error();
+  ASSERT_TRUE(staged.has_value()) << staged.error().reason;
   EXPECT_EQ(staged->Commit(), std::nullopt);
   EXPECT_EQ(Snapshot(folder.path()).at("file.vorn"), "new\n");
 }
@@ -56,16 +56,16 @@ TEST(StagedFile, FailuresNameThePath) {
   const TestFolder folder;
   const auto missing = StagedFile::Write(folder.path() / "absent" / "file.vorn", "new\n");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_NE(missing.error().find("absent"), std::string::npos) << missing.error();
+  EXPECT_NE(missing.error().reason.find("absent"), std::string::npos) << missing.error().reason;
 
   // A folder in the target's place cannot be renamed over.
   std::filesystem::create_directory(folder.path() / "file.vorn");
   folder.Write("file.vorn/inside", "x");
   auto staged = StagedFile::Write(folder.path() / "file.vorn", "new\n");
-  ASSERT_TRUE(staged.has_value()) << staged.error();
+  ASSERT_TRUE(staged.has_value()) << staged.error().reason;
   const auto error = staged->Commit();
   ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("file.vorn"), std::string::npos) << *error;
+  EXPECT_NE(error->reason.find("file.vorn"), std::string::npos) << error->reason;
 }
 
 TEST(StagedFile, RestoreGivesTheOldContentsBack) {
@@ -77,7 +77,7 @@ TEST(StagedFile, RestoreGivesTheOldContentsBack) {
     }
     const auto before = Snapshot(folder.path());
     auto staged = StagedFile::Write(target, "new\n");
-    ASSERT_TRUE(staged.has_value()) << staged.error();
+    ASSERT_TRUE(staged.has_value()) << staged.error().reason;
     ASSERT_EQ(staged->Commit(), std::nullopt);
     EXPECT_EQ(Snapshot(folder.path()).at("file.vorn"), "new\n");
     EXPECT_EQ(staged->Restore(), std::nullopt);
@@ -89,7 +89,7 @@ TEST(StagedFile, ItsOwnFilesAreToldByTheirNames) {
   const TestFolder folder;
   const auto target = folder.Write("file.vorn", "old\n");
   auto staged = StagedFile::Write(target, "new\n");
-  ASSERT_TRUE(staged.has_value()) << staged.error();
+  ASSERT_TRUE(staged.has_value()) << staged.error().reason;
   EXPECT_TRUE(IsLeftoverOf(staged->staged_path().filename().string(), "file.vorn"));
   ASSERT_EQ(staged->Commit(), std::nullopt);
   for (const auto& [name, bytes] : Snapshot(folder.path())) {

@@ -32,7 +32,7 @@ TEST(FolderSources, FindsEachFileUnderAnyOfItsNames) {
   folder.Write("delegated-lacnic-latest.vorn", "");  // the registry's name comes first
   folder.Write("delegated-ripencc-latest", "");
   const auto sources = FolderSources(folder.path());
-  ASSERT_TRUE(sources.has_value()) << sources.error();
+  ASSERT_TRUE(sources.has_value()) << sources.error().reason;
   const char* expected[] = {"delegated-afrinic-extended-latest", "delegated-apnic-latest.vorn",
                             "delegated-arin-extended-latest", "delegated-lacnic-latest",
                             "delegated-ripencc-latest"};
@@ -53,13 +53,15 @@ TEST(FolderSources, NamesEveryMissingFile) {
   folder.Write("delegated-ripencc-latest", "");
   const auto sources = FolderSources(folder.path());
   ASSERT_FALSE(sources.has_value());
-  EXPECT_NE(sources.error().find("lacks the statistics of apnic (delegated-apnic-latest, "
-                                 "delegated-apnic-extended-latest, delegated-apnic-latest.vorn)"),
+  EXPECT_NE(
+      sources.error().reason.find("lacks the statistics of apnic (delegated-apnic-latest, "
+                                  "delegated-apnic-extended-latest, delegated-apnic-latest.vorn)"),
+      std::string::npos)
+      << sources.error().reason;
+  EXPECT_NE(sources.error().reason.find("; arin (delegated-arin-extended-latest, "),
             std::string::npos)
-      << sources.error();
-  EXPECT_NE(sources.error().find("; arin (delegated-arin-extended-latest, "), std::string::npos)
-      << sources.error();
-  EXPECT_EQ(sources.error().find("lacnic"), std::string::npos) << sources.error();
+      << sources.error().reason;
+  EXPECT_EQ(sources.error().reason.find("lacnic"), std::string::npos) << sources.error().reason;
 }
 
 TEST(FolderSources, NamesWhatIsNotAFile) {
@@ -72,7 +74,7 @@ TEST(FolderSources, NamesWhatIsNotAFile) {
   ASSERT_EQ(::mkfifo((folder.path() / "delegated-ripencc-latest.md5").c_str(), 0644), 0);
   const auto sources = FolderSources(folder.path());
   ASSERT_FALSE(sources.has_value());
-  EXPECT_EQ(sources.error(),
+  EXPECT_EQ(sources.error().reason,
             (folder.path() / "delegated-apnic-latest").string() + " is a folder; " +
                 (folder.path() / "delegated-ripencc-latest.md5").string() + " is a FIFO")
       << "named for what they are; the digest file is not passed over";
@@ -81,7 +83,7 @@ TEST(FolderSources, NamesWhatIsNotAFile) {
   folder.Write("delegated-apnic-latest.vorn", "");
   std::filesystem::remove(folder.path() / "delegated-ripencc-latest.md5");
   const auto found = FolderSources(folder.path());
-  ASSERT_TRUE(found.has_value()) << found.error();
+  ASSERT_TRUE(found.has_value()) << found.error().reason;
   EXPECT_EQ((*found)[1].location, (folder.path() / "delegated-apnic-latest.vorn").string());
 }
 
