@@ -1,13 +1,8 @@
 #include "base/dotted_address.hpp"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <optional>
 
 #include "base/ascii.hpp"
-#include "base/byte_words.hpp"
 
 namespace zorvik {
 namespace {
@@ -50,76 +45,39 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// Bulk lookups and loading spend much of their time here, so the text is classified eight
-// bytes at a time and nothing branches on where the dots fall.
+// Measured faster than reading the text eight bytes at a time: the plain form is short, and
+// its digits and dots are told apart in one pass.
 std::optional<std::uint32_t> ParsePlainDottedAddress(std::string_view text) {
   constexpr std::size_t kShortest = 7;  // 0.0.0.0
   constexpr std::size_t kLongest = 15;  // 255.255.255.255
-  const std::size_t size = text.size();
-  if constexpr (std::endian::native != std::endian::little) {
+  if (text.size() < kShortest || text.size() > kLongest) {
     return std::nullopt;
   }
-  if (size < kShortest || size > kLongest) {
-    return std::nullopt;
-  }
-  // The text as two words, zero beyond its end, read without touching a byte past it.
-  const char* bytes = text.data();
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  if (size >= 8) {
-    std::memcpy(&low, bytes, 8);
-    if (size > 8) {
-      std::memcpy(&high, bytes + size - 8, 8);
-      high >>= (16 - size) * 8;
-    }
-  } else {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::memcpy(&first, bytes, 4);
-    std::memcpy(&last, bytes + 3, 4);
-    low = first | (std::uint64_t{last} << 24);
-  }
-  using byte_words::ByteBits;
-  using byte_words::DigitBytes;
-  using byte_words::EqualBytes;
-  const unsigned dots = ByteBits(EqualBytes(low, '.')) | (ByteBits(EqualBytes(high, '.')) << 8);
-  const unsigned digits = ByteBits(DigitBytes(low)) | (ByteBits(DigitBytes(high)) << 8);
-  const unsigned after_first = dots & (dots - 1);
-  const unsigned after_second = after_first & (after_first - 1);
-  bool valid = (dots | digits) == (1U << size) - 1 && after_second != 0 &&
-               (after_second & (after_second - 1)) == 0;
-
-  // Four '0' bytes in front, so that the four bytes ending with any part can be read as one
-  // word; those that are not the part's digits are masked off.
-  std::array<unsigned char, 20> padded{'0', '0', '0', '0'};
-  std::memcpy(padded.data() + 4, &low, 8);
-  std::memcpy(padded.data() + 12, &high, 8);
-  constexpr unsigned kNone = 1U << 16;  // keeps the positions in range when a dot is missing
-  const unsigned first_dot = static_cast<unsigned>(std::countr_zero(dots | kNone));
-  const unsigned second_dot = static_cast<unsigned>(std::countr_zero(after_first | kNone));
-  const unsigned third_dot = static_cast<unsigned>(std::countr_zero(after_second | kNone));
-  const std::array<unsigned, 4> begin = {0, first_dot + 1, second_dot + 1, third_dot + 1};
-  const std::array<unsigned, 4> end = {first_dot, second_dot, third_dot,
-                                       static_cast<unsigned>(size)};
   std::uint32_t address = 0;
-  for (std::size_t part = 0; part < 4; ++part) {
-    const unsigned length = end[part] - begin[part];
-    valid &= length - 1 < 3;  // 1 to 3 digits
-    // The word's last byte is the part's last digit; keep as many bytes as it has digits.
-    std::uint32_t word = 0;
-    std::memcpy(&word, padded.data() + std::min(end[part], 16U), sizeof word);
-    const unsigned kept = std::clamp(length, 1U, 3U);
-    const std::uint32_t mask = ~std::uint32_t{0} << (8 * (4 - kept));
-    const std::uint32_t digits = (word & mask) - (0x30303030U & mask);
-    const std::uint32_t value =
-        ((digits >> 8) & 0xFFU) * 100 + ((digits >> 16) & 0xFFU) * 10 + (digits >> 24);
-    valid &= value <= 255;
-    address = (address << 8) | (value & 0xFFU);
+  std::uint32_t part = 0;
+  unsigned digits = 0;
+  unsigned dots = 0;
+  for (const char c : text) {
+    if (IsDigit(c)) {
+      if (++digits > 3) {
+        return std::nullopt;
+      }
+      part = part * 10 + static_cast<std::uint32_t>(c - '0');
+    } else if (c == '.') {
+      if (digits == 0 || part > 255 || ++dots > 3) {
+        return std::nullopt;
+      }
+      address = (address << 8) | part;
+      part = 0;
+      digits = 0;
+    } else {
+      return std::nullopt;
+    }
   }
-  if (!valid) {
+  if (dots != 3 || digits == 0 || part > 255) {
     return std::nullopt;
   }
-  return address;
+  return (address << 8) | part;
 }
 
 namespace {

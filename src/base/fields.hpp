@@ -1,13 +1,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
-
-#include "base/byte_words.hpp"
 
 namespace zorvik {
 
@@ -36,31 +31,13 @@ class FieldCursor {
 
   // The next field; only call while has_next().
   std::string_view Next() {
-    // Eight bytes at a time while eight remain, then byte by byte: data fields are a few
-    // characters long, too short for a library search to pay.
-    const char* const begin = rest_.data();
-    const char* const end = begin + rest_.size();
-    const char* cut = begin;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; end - cut >= 8; cut += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, cut, sizeof word);
-        if (const std::uint64_t hits =
-                byte_words::EqualBytes(word, static_cast<unsigned char>(separator_))) {
-          cut += byte_words::FirstByte(hits);
-          break;
-        }
-      }
-    }
-    while (cut != end && *cut != separator_) {
-      ++cut;
-    }
-    const std::string_view field(begin, static_cast<std::size_t>(cut - begin));
-    if (cut == end) {
+    const std::size_t cut = rest_.find(separator_);
+    const std::string_view field = rest_.substr(0, cut);
+    if (cut == std::string_view::npos) {
       more_ = false;
       rest_ = {};
     } else {
-      rest_ = std::string_view(cut + 1, static_cast<std::size_t>(end - cut - 1));
+      rest_.remove_prefix(cut + 1);
     }
     return field;
   }
