@@ -47,6 +47,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The window's Japanese texts need a font with Japanese glyphs; zorvik-update fetches over HTTPS.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, ca-certificates")
+# The window's Japanese texts need a font with Japanese glyphs whose metrics fit its layout, so
+# the package depends on it when it holds the window; zorvik-update fetches over HTTPS.
+if(TARGET zorvik)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 include(CPack)
