@@ -11,6 +11,7 @@
 
 #include "ui/frm_vorn_layout.hpp"
 #include "ui/message_boxes.hpp"
+#include "ui/vorn_logic.hpp"
 
 namespace zorvik {
 namespace {
@@ -122,31 +123,19 @@ bool frmVorn::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmVorn::txtIP_KeyPress(int keyAscii) {
-  if (keyAscii != 13) {
-    return;
-  }
-  if (txtIP->text().isEmpty()) {
-    ShowWarningBox(this, QString::fromUtf16(kEmptyAddressMessage));
-    return;
-  }
-  LookupAddress();
-}
-
-void frmVorn::LookupAddress() {
-  if (!database_) {
+  // A window whose tables are not loaded is never shown, so has nothing to answer with.
+  if (keyAscii != 13 || !database_) {
     return;
   }
   const QByteArray text = txtIP->text().toUtf8();
-  const auto answer =
-      LookupAddressText(*database_, std::string_view(text.constData(), text.size()));
-  if (!answer) {
-    ShowWarningBox(this, QString::fromUtf16(kNotAnAddressMessage));
+  const AddressBoxResponse response =
+      RespondToEnter(std::string_view(text.constData(), text.size()), *database_);
+  if (response.warning) {
+    ShowWarningBox(this, ToQString(*response.warning));
     return;
   }
-  // An address no block holds leaves both views empty, which clears the boxes: an earlier
-  // country must not stand beside the new address.
-  txtCN->setText(Utf8ToQString(answer->name));
-  txtCC->setText(Utf8ToQString(answer->cc));
+  txtCN->setText(Utf8ToQString(response.country_name));
+  txtCC->setText(Utf8ToQString(response.country_code));
 }
 
 }  // namespace zorvik

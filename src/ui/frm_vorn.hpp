@@ -32,7 +32,6 @@ class frmVorn : public QWidget {
  private:
   // Raised with the code of every character typed into txtIP, Enter being 13.
   void txtIP_KeyPress(int keyAscii);
-  void LookupAddress();
 
   std::filesystem::path data_folder_;
   std::optional<AddressDatabase> database_;
