@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
+#include <array>
 #include <string_view>
 #include <utility>
 
+#include "ui/caption_font.hpp"
 #include "ui/frm_vorn_layout.hpp"
 #include "ui/message_boxes.hpp"
 #include "ui/vorn_logic.hpp"
@@ -16,15 +18,12 @@
 namespace zorvik {
 namespace {
 
-// The layout was drawn for a 9-point proportional Japanese UI font. With Qt's default font the
-// captions do not fit their labels ("国コード:" loses its colon), since its Japanese glyphs come
-// from a fixed-width font and its size may be larger than 9 points.
-constexpr int kFontPointSize = 9;
-
-QFont UiFont(QFont font) {
+// The layout was drawn for a 9-point proportional Japanese UI font. Qt's default font takes its
+// Japanese glyphs from a fixed-width font, in which "国コード:" loses its colon, so the fonts the
+// layout was drawn for come first; the size is then fitted to the captions.
+QFont PreferredFont(QFont font) {
   font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("MS UI Gothic"),
                     QStringLiteral("MS PGothic"), font.family()});
-  font.setPointSize(kFontPointSize);
   return font;
 }
 
@@ -86,7 +85,6 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
   setWindowTitle(ToQString(kFrmVornCaption));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
-  setFont(UiFont(font()));
 
   // Made in tab order, which is also the order Qt moves the focus in.
   Label1 = MakeLabel(this, LayoutOf("Label1"));
@@ -96,6 +94,15 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
   txtCC = MakeTextBox(this, LayoutOf("txtCC"));
   Label4 = MakeLabel(this, LayoutOf("Label4"));
   txtCN = MakeTextBox(this, LayoutOf("txtCN"));
+  // Whatever Japanese font the system gives, every caption is shown whole.
+  const std::array<CaptionBox, 4> captions{{
+      {Label1->text(), Label1->width()},
+      {Label2->text(), Label2->width()},
+      {Label3->text(), Label3->width()},
+      {Label4->text(), Label4->width()},
+  }};
+  setFont(FitCaptions(PreferredFont(font()), captions));
+
   setTabOrder(txtIP, txtCC);
   setTabOrder(txtCC, txtCN);
 
