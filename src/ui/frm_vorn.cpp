@@ -139,6 +139,9 @@ void frmVorn::txtIP_KeyPress(int keyAscii) {
       RespondToEnter(std::string_view(text.constData(), text.size()), *database_);
   if (response.warning) {
     ShowWarningBox(this, ToQString(*response.warning));
+    // Without a window manager nobody hands the X input focus back once the box is gone.
+    activateWindow();
+    txtIP->setFocus(Qt::OtherFocusReason);
     return;
   }
   txtCN->setText(Utf8ToQString(response.country_name));
