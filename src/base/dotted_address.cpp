@@ -41,7 +41,6 @@ std::string NarrowFullWidth(std::string_view text) {
 }
 
 bool IsRemovedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -58,7 +57,7 @@ std::optional<std::uint32_t> ParsePlainDottedAddress(std::string_view text) {
   unsigned digits = 0;
   unsigned dots = 0;
   for (const char c : text) {
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       if (++digits > 3) {
         return std::nullopt;
       }
@@ -112,7 +111,7 @@ Expected<std::uint32_t, AddressTextError> ParseAscii(std::string_view text) {
       }
     } else if (state == State::kIgnored || IsRemovedBlank(c)) {
       continue;
-    } else if (IsDigit(c)) {
+    } else if (IsAsciiDigit(c)) {
       state = State::kDigits;
       value = std::min(value * 10 + (c - '0'), 256);
     } else if (state == State::kBlank) {

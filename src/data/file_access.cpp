@@ -79,20 +79,40 @@ Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path,
 
 #else
 
-std::string KindOf(mode_t mode) {
+std::filesystem::file_type TypeOf(mode_t mode) {
+  using std::filesystem::file_type;
   if (S_ISDIR(mode)) {
-    return "is a folder, not a file";
+    return file_type::directory;
   }
   if (S_ISFIFO(mode)) {
-    return "is a FIFO, not a regular file";
+    return file_type::fifo;
   }
   if (S_ISSOCK(mode)) {
-    return "is a socket, not a regular file";
+    return file_type::socket;
   }
-  if (S_ISCHR(mode) || S_ISBLK(mode)) {
-    return "is a device, not a regular file";
+  if (S_ISCHR(mode)) {
+    return file_type::character;
   }
-  return "is not a regular file";
+  if (S_ISBLK(mode)) {
+    return file_type::block;
+  }
+  return S_ISREG(mode) ? file_type::regular : file_type::unknown;
+}
+
+std::string KindOf(mode_t mode) {
+  using std::filesystem::file_type;
+  const file_type type = TypeOf(mode);
+  switch (type) {
+    case file_type::directory:
+      return "is a folder, not a file";
+    case file_type::fifo:
+    case file_type::socket:
+    case file_type::character:
+    case file_type::block:
+      return "is " + std::string(KindOfFile(type)) + ", not a regular file";
+    default:
+      return "is not a regular file";
+  }
 }
 
 Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path, int file,
@@ -121,6 +141,29 @@ Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path,
 #endif
 
 }  // namespace
+
+std::string_view KindOfFile(std::filesystem::file_type type) {
+  using std::filesystem::file_type;
+  switch (type) {
+    case file_type::regular:
+      return "a file";
+    case file_type::directory:
+      return "a folder";
+    case file_type::fifo:
+      return "a FIFO";
+    case file_type::block:
+    case file_type::character:
+      return "a device";
+    case file_type::socket:
+      return "a socket";
+    case file_type::symlink:
+      return "a link";
+    case file_type::not_found:
+      return "missing";
+    default:
+      return "not a regular file";
+  }
+}
 
 Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
                                               std::uint64_t largest) {

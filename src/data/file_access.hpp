@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/expected.hpp"
 #include "data/load_error.hpp"
@@ -18,6 +19,9 @@ inline constexpr std::uint64_t kLargestDataFile = std::uint64_t{256} << 20;
 // file larger than `largest`.
 Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
                                               std::uint64_t largest = kLargestDataFile);
+
+// What a directory entry is, as a message names it: "a folder", "a FIFO", "a device", ...
+std::string_view KindOfFile(std::filesystem::file_type type);
 
 // The folder that holds the running executable (empty if the system cannot tell).
 std::filesystem::path ExecutableFolder();

@@ -10,22 +10,10 @@
 #include "data/decoded_lines.hpp"
 #include "data/file_access.hpp"
 #include "data/registry_file.hpp"
+#include "data/registry_line.hpp"
 
 namespace zorvik {
 namespace {
-
-// "2" or "2.3": digits, optionally with dots between them.
-bool IsVersionNumber(std::string_view text) {
-  if (text.empty() || text.front() == '.' || text.back() == '.') {
-    return false;
-  }
-  for (const char c : text) {
-    if ((c < '0' || c > '9') && c != '.') {
-      return false;
-    }
-  }
-  return true;
-}
 
 // A line too long to be a version line is shown shortened in messages.
 std::string Excerpt(std::string_view line) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/dotted_address.hpp"
 #include "base/fields.hpp"
 #include "data/data_folder.hpp"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 constexpr std::uint64_t kLargestValue = 2147483647;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A field of decimal digits alone, as its number: nothing for any other text, and an
 // out-of-range error for a number too large for 64 bits.
@@ -73,12 +72,6 @@ Expected<AddressBlock, std::string> ParseBlock(std::string_view start_text,
   return block;
 }
 
-// "2" or "2.3": digits, optionally with dots between them.
-bool IsVersionNumber(std::string_view text) {
-  return !text.empty() && text.front() != '.' && text.back() != '.' &&
-         std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; });
-}
-
 // A date of exactly eight digits, kept in the row as its number.
 std::optional<std::uint32_t> DateNumber(std::string_view date) {
   if (date.size() != 8) {
@@ -89,6 +82,11 @@ std::optional<std::uint32_t> DateNumber(std::string_view date) {
 }
 
 }  // namespace
+
+bool IsVersionNumber(std::string_view text) {
+  return !text.empty() && text.front() != '.' && text.back() != '.' &&
+         std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiDigit(c) || c == '.'; });
+}
 
 RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, FileReport& report)
     : word_(kRegistryFiles.at(registry).word),

@@ -10,6 +10,10 @@
 
 namespace zorvik {
 
+// Whether `text` is a statistics format's version number, as field 1 of a version line holds
+// it: "2" or "2.3", digits with dots between them.
+bool IsVersionNumber(std::string_view text);
+
 // Turns the decoded lines of one registry's file into rows of `table`, reading each line by
 // its fields. A line becomes a row when its field 1 is the registry's word, its field 2 is not
 // "*" and its field 3 is "ipv4"; such a line that cannot become a block is skipped in `report`

@@ -9,7 +9,6 @@
 #include "data/file_access.hpp"
 #include "update/descriptor.hpp"
 #include "update/digest_file.hpp"
-#include "update/file_kind.hpp"
 #include "update/folder_lock.hpp"
 #include "update/staged_file.hpp"
 #include "update/verify.hpp"

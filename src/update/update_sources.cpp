@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "update/file_kind.hpp"
+#include "data/file_access.hpp"
 
 namespace zorvik {
 namespace {
@@ -98,12 +98,12 @@ Expected<UpdateSources, UpdateFailure> FolderSources(const std::filesystem::path
         if (digest_type == std::filesystem::file_type::regular) {
           sources[i].digest_location = digest.string();
         } else if (digest_type != std::filesystem::file_type::not_found) {
-          Append(not_files, "; ", digest.string() + " is " + std::string(FileKind(digest_type)));
+          Append(not_files, "; ", digest.string() + " is " + std::string(KindOfFile(digest_type)));
         }
         break;
       }
       if (type != std::filesystem::file_type::not_found) {
-        Append(others, "; ", path.string() + " is " + std::string(FileKind(type)));
+        Append(others, "; ", path.string() + " is " + std::string(KindOfFile(type)));
       }
     }
     if (sources[i].location.empty()) {
