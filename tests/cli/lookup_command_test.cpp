@@ -16,6 +16,7 @@
 #include "cli/program_run.hpp"
 #endif
 #include "temp_files.hpp"
+#include "test_database.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
@@ -25,6 +26,7 @@ using testing::Contents;
 using testing::DataFiles;
 using testing::EmptyFile;
 using testing::FileHolding;
+using testing::OpenTestDatabase;
 using testing::TestFolder;
 #ifndef _WIN32
 using testing::ProgramRun;
@@ -51,9 +53,8 @@ class LookupCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFixture(folder_);
-    auto database = OpenAddressDatabase(folder_.path());
-    ASSERT_TRUE(database.has_value());
-    database_.emplace(std::move(database).value());
+    database_ = OpenTestDatabase(folder_);
+    ASSERT_TRUE(database_.has_value());
   }
 
   struct Run {

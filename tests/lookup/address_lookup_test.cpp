@@ -5,12 +5,14 @@
 
 #include "code_page.hpp"
 #include "lookup/address_database.hpp"
+#include "test_database.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
 namespace {
 
 using testing::DataFiles;
+using testing::OpenTestDatabase;
 using testing::TestFolder;
 using testing::WriteDataFolder;
 
@@ -38,9 +40,8 @@ class AddressLookup : public ::testing::Test {
         "apnic|O2|ipv4|100.64.1.0|256|20200101|allocated\n";
     files.ripencc = "ripencc|O2|ipv4|100.64.0.0|256|20200101|allocated\n";
     WriteDataFolder(folder_, files);
-    auto database = OpenAddressDatabase(folder_.path());
-    ASSERT_TRUE(database.has_value()) << Describe(database.error());
-    database_.emplace(std::move(database).value());
+    database_ = OpenTestDatabase(folder_);
+    ASSERT_TRUE(database_.has_value());
   }
 
   TestFolder folder_;

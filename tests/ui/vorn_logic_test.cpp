@@ -5,12 +5,14 @@
 #include <optional>
 #include <string_view>
 
+#include "test_database.hpp"
 #include "test_folder.hpp"
 
 namespace zorvik {
 namespace {
 
 using testing::DataFiles;
+using testing::OpenTestDatabase;
 using testing::TestFolder;
 using testing::WriteDataFolder;
 
@@ -24,9 +26,8 @@ class VornLogic : public ::testing::Test {
         "apnic|AU|ipv4|1.1.1.0|256|20110811|assigned\n"
         "apnic|XX|ipv4|203.0.113.0|256|20200101|allocated\n";
     WriteDataFolder(folder_, files);
-    auto database = OpenAddressDatabase(folder_.path());
-    ASSERT_TRUE(database.has_value()) << Describe(database.error());
-    database_.emplace(std::move(database).value());
+    database_ = OpenTestDatabase(folder_);
+    ASSERT_TRUE(database_.has_value());
   }
 
   TestFolder folder_;
