@@ -1,4 +1,4 @@
-#include "ui/caption_font.hpp"
+#include "ui/qt/caption_font.hpp"
 
 #include <QFontMetrics>
 #include <algorithm>

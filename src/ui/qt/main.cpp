@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "data/file_access.hpp"
-#include "ui/run_vorn.hpp"
+#include "ui/qt/run_vorn.hpp"
 
 int main(int /*argc*/, char** argv) {
   // The program takes no command line; Qt sees only the program's name.

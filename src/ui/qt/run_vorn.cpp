@@ -1,9 +1,9 @@
-#include "ui/run_vorn.hpp"
+#include "ui/qt/run_vorn.hpp"
 
 #include <QApplication>
 
-#include "ui/frm_vorn.hpp"
-#include "ui/message_boxes.hpp"
+#include "ui/qt/frm_vorn.hpp"
+#include "ui/qt/message_boxes.hpp"
 
 namespace zorvik {
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "test_folder.hpp"
-#include "ui/frm_vorn.hpp"
-#include "ui/modal_box_watcher.hpp"
+#include "ui/qt/frm_vorn.hpp"
+#include "ui/qt/modal_box_watcher.hpp"
 
 namespace zorvik {
 namespace {

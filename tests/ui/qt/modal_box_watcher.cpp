@@ -1,4 +1,4 @@
-#include "ui/modal_box_watcher.hpp"
+#include "ui/qt/modal_box_watcher.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>

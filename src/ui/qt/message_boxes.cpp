@@ -1,4 +1,4 @@
-#include "ui/message_boxes.hpp"
+#include "ui/qt/message_boxes.hpp"
 
 #include <QMessageBox>
 

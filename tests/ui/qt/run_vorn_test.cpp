@@ -1,4 +1,4 @@
-#include "ui/run_vorn.hpp"
+#include "ui/qt/run_vorn.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -8,8 +8,8 @@
 
 #include "data/data_folder.hpp"
 #include "test_folder.hpp"
-#include "ui/frm_vorn.hpp"
-#include "ui/modal_box_watcher.hpp"
+#include "ui/qt/frm_vorn.hpp"
+#include "ui/qt/modal_box_watcher.hpp"
 
 namespace zorvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/frm_vorn.hpp"
+#include "ui/qt/frm_vorn.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "test_folder.hpp"
-#include "ui/modal_box_watcher.hpp"
+#include "ui/qt/modal_box_watcher.hpp"
 
 namespace zorvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/frm_vorn.hpp"
+#include "ui/qt/frm_vorn.hpp"
 
 #include <QEvent>
 #include <QFont>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "ui/caption_font.hpp"
+#include "ui/qt/caption_font.hpp"
 #include "ui/frm_vorn_layout.hpp"
-#include "ui/message_boxes.hpp"
+#include "ui/qt/message_boxes.hpp"
 #include "ui/vorn_logic.hpp"
 
 namespace zorvik {
