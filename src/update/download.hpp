@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/expected.hpp"
 #include "update/failure.hpp"
@@ -30,8 +32,10 @@ struct TransferHooks {
   std::function<bool()> cancelled;
 };
 
-// Fetches URLs with libcurl, reusing connections between fetches. Proxies come from the
-// environment variables libcurl reads (http_proxy, https_proxy, no_proxy, ...).
+// Fetches URLs, reusing connections between fetches. On Windows it uses WinHTTP, with the
+// system's proxy settings and certificate store, and fetches http and https URLs only;
+// elsewhere libcurl, whose proxies come from the environment variables it reads (http_proxy,
+// https_proxy, no_proxy, ...).
 class Downloader {
  public:
   explicit Downloader(TransferSettings settings);
@@ -54,9 +58,11 @@ class Downloader {
   Attempt TryOnce(const std::string& url, const TransferHooks& hooks,
                   std::chrono::milliseconds time_left, std::string& body);
 
+  struct Session;                         // the HTTP library's state, kept between fetches
+  static std::string_view LibraryName();  // for the message when it cannot be started
+
   TransferSettings settings_;
-  void* curl_ = nullptr;  // the CURL easy handle
-  bool global_ready_ = false;
+  std::unique_ptr<Session> session_;  // null when the library could not be started
 };
 
 }  // namespace zorvik
