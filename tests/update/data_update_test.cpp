@@ -1,7 +1,6 @@
 #include "update/data_update.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "update/loopback_server.hpp"
 #include "update/md5.hpp"
 #include "update/registry_fixtures.hpp"
+#include "update/system_fixtures.hpp"
 
 namespace zorvik {
 namespace {
@@ -56,7 +56,7 @@ void WriteOldFolder(const TestFolder& folder) {
 class DataUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("no_proxy", "127.0.0.1", 1);  // the loopback server is never behind a proxy
+    testing::BypassProxyForLoopback();
     WriteOldFolder(folder_);
     ServeGoodSet(server_);
   }
@@ -413,10 +413,10 @@ TEST_F(FolderUpdate, RealFileCutInTheMiddleOfALineIsRefused) {
 TEST_F(FolderUpdate, OnlyRegularFilesAreRead) {
   // A source that names a FIFO or a folder directly, as one could become after the folder was
   // looked at; reading must neither block nor take the folder for a file.
-  const auto fifo = source_.path() / "fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string other = "is " + testing::MakeOtherThanAFile(source_.path() / "other");
   std::filesystem::create_directory(source_.path() / "folder");
-  for (const auto& [name, kind] : {std::pair{"fifo", "is a FIFO"}, {"folder", "is a folder"}}) {
+  for (const auto& [name, kind] :
+       {std::pair<std::string, std::string>{"other", other}, {"folder", "is a folder"}}) {
     auto sources = FolderSources(source_.path());
     ASSERT_TRUE(sources.has_value());
     (*sources)[2].location = (source_.path() / name).string();
