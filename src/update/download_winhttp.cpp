@@ -190,27 +190,23 @@ void UseInternetOptionsProxy(HINTERNET request) {
 
 // One WinHTTP session; its connections to a server are kept for the next request to it.
 struct Downloader::Session {
+  Session(HINTERNET handle, bool automatic) : internet(handle), automatic_proxy(automatic) {}
   InternetHandle internet;
-  bool automatic_proxy = false;  // the system finds the proxy; otherwise Internet Options do
+  bool automatic_proxy;  // the system finds the proxy; otherwise Internet Options do
 };
 
 std::string_view Downloader::LibraryName() { return "WinHTTP"; }
 
 Downloader::Downloader(TransferSettings settings) : settings_(settings) {
-  auto session = std::make_unique<Session>();
   // Windows 8.1 and later find the proxy as the rest of the system does; older ones refuse
-  // the access type, and take the proxy from Internet Options below.
-  session->internet =
-      InternetHandle(WinHttpOpen(L"zorvik-update", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  session->automatic_proxy = session->internet.get() != nullptr;
-  if (!session->automatic_proxy) {
-    session->internet =
-        InternetHandle(WinHttpOpen(L"zorvik-update", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  }
-  if (session->internet.get() != nullptr) {
-    session_ = std::move(session);
+  // the access type, and take the proxy from Internet Options for each request.
+  const auto open = [](DWORD access) {
+    return WinHttpOpen(L"zorvik-update", access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  };
+  if (HINTERNET internet = open(WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY)) {
+    session_ = std::make_unique<Session>(internet, true);
+  } else if (HINTERNET fallback = open(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY)) {
+    session_ = std::make_unique<Session>(fallback, false);
   }
 }
 
@@ -275,6 +271,7 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
   DWORD status = 0;
   std::uint64_t length = 0;  // announced by the server; 0 when it did not
   bool too_large = false;
+  bool cancelled = false;
   if (WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
                          0) == 0) {
     error = GetLastError();
@@ -311,12 +308,17 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
       if (hooks.progress) {
         hooks.progress(body.size(), length);
       }
+      // Here too, and not only in the watch, so that a fast transfer stops as soon as asked.
+      if (hooks.cancelled && hooks.cancelled()) {
+        cancelled = true;
+        break;
+      }
     }
   }
-  const bool complete = error == ERROR_SUCCESS && status >= 200 && status < 300 && !too_large &&
-                        (length == 0 || body.size() == length);
+  const bool complete = !cancelled && error == ERROR_SUCCESS && status >= 200 && status < 300 &&
+                        !too_large && (length == 0 || body.size() == length);
   const Stop stop = watch.Finish();
-  if (stop == Stop::kCancelled) {
+  if (cancelled || stop == Stop::kCancelled) {
     return {false, false, false, "interrupted"};
   }
   if (complete) {

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "update/file_calls.hpp"
 #include "update/windows_text.hpp"
 

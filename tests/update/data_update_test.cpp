@@ -262,9 +262,12 @@ TEST_F(DataUpdate, FailedReplacementPutsBackTheFilesAlreadyReplaced) {
 TEST_F(DataUpdate, RemovesOnlyItsOwnLeftoversOfAKilledRun) {
   const std::vector<std::string> leftovers = {"delegated-apnic-latest.vorn.tmp-a1b2c3",
                                               "delegated-ripencc-latest.vorn.old-zz9900"};
-  const std::vector<std::string> others = {
-      "delegated-apnic-latest.vorn.tmp-notes", "delegated-apnic-latest.vorn.tmp-A1B2C3",
-      "cc.vorn.tmp-a1b2c3", "notes.txt", "delegated-apnic-latest.tmp-a1b2c3"};
+  std::vector<std::string> others = {"delegated-apnic-latest.vorn.tmp-notes", "cc.vorn.tmp-a1b2c3",
+                                     "notes.txt", "delegated-apnic-latest.tmp-a1b2c3"};
+#ifndef _WIN32
+  // Windows' names ignore case: there this is the leftover's own name.
+  others.push_back("delegated-apnic-latest.vorn.tmp-A1B2C3");
+#endif
   for (const auto& name : leftovers) {
     folder_.Write(name, "2|apnic|20260213|1|0|0|0\n");
   }
