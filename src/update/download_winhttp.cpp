@@ -115,6 +115,24 @@ class TransferWatch {
   std::thread thread_;
 };
 
+// Wine's WinHTTP hands on some Winsock codes where Windows gives its own; these are taken as
+// the WinHTTP codes Windows gives.
+DWORD AsWinHttpError(DWORD error) {
+  switch (error) {
+    case WSAETIMEDOUT:
+      return ERROR_WINHTTP_TIMEOUT;
+    case WSAECONNREFUSED:
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+      return ERROR_WINHTTP_CANNOT_CONNECT;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return ERROR_WINHTTP_CONNECTION_ERROR;
+    default:
+      return error;
+  }
+}
+
 // A name that did not resolve, or a server that could not be connected to: none was reached.
 bool Unreachable(DWORD error) {
   return error == ERROR_WINHTTP_NAME_NOT_RESOLVED || error == ERROR_WINHTTP_CANNOT_CONNECT;
@@ -216,6 +234,7 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
                                         std::chrono::milliseconds time_left, std::string& body) {
   body.clear();
   const auto failed = [](DWORD error) {
+    error = AsWinHttpError(error);
     return Attempt{false, MayPass(error), Unreachable(error), ErrorText(error)};
   };
   std::wstring wide_url = WideText(url);
@@ -249,14 +268,18 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
   if (!session_->automatic_proxy) {
     UseInternetOptionsProxy(request.get());
   }
-  // Each blocking call is bounded by WinHTTP; the watch below bounds the whole transfer.
+  // Each blocking call is bounded by WinHTTP, since Wine's WinHTTP goes on waiting when the
+  // watch below closes the request. A call that receives nothing for the low-speed time is
+  // below any low-speed limit, and is reported so.
   const auto clamp = [](std::chrono::milliseconds time) {
     return static_cast<int>(std::clamp<std::int64_t>(time.count(), 1, 0x7fffffff));
   };
   const int connect = clamp(settings_.connect_timeout);
-  const int receive =
-      clamp(std::max(settings_.low_speed_time, std::chrono::seconds(1)) + std::chrono::seconds(1));
+  const int receive = clamp(std::max(settings_.low_speed_time, std::chrono::seconds(1)));
   WinHttpSetTimeouts(request.get(), connect, connect, receive, receive);
+  DWORD response_timeout = static_cast<DWORD>(receive);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
+                   sizeof response_timeout);
   DWORD redirects = 10;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
                    sizeof redirects);
@@ -291,8 +314,16 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
     too_large = length > settings_.max_bytes;
     std::string buffer(std::size_t{1} << 16, '\0');
     while (status >= 200 && status < 300 && !too_large) {
+      // Asked for no more than has arrived, since Wine's WinHttpReadData waits until the whole
+      // buffer is filled, which would keep a trickle from the watch and the progress report.
+      DWORD available = 0;
+      if (WinHttpQueryDataAvailable(handle, &available) == 0) {
+        error = GetLastError();
+        break;
+      }
       DWORD got = 0;
-      if (WinHttpReadData(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got) == 0) {
+      const DWORD wanted = std::clamp<DWORD>(available, 1, static_cast<DWORD>(buffer.size()));
+      if (WinHttpReadData(handle, buffer.data(), wanted, &got) == 0) {
         error = GetLastError();
         break;
       }
@@ -315,6 +346,7 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
       }
     }
   }
+  error = AsWinHttpError(error);
   const bool complete = !cancelled && error == ERROR_SUCCESS && status >= 200 && status < 300 &&
                         !too_large && (length == 0 || body.size() == length);
   const Stop stop = watch.Finish();
@@ -328,7 +360,7 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
     return {false, false, false,
             "larger than " + std::to_string(settings_.max_bytes >> 20) + " MiB, not statistics"};
   }
-  if (stop == Stop::kTooSlow) {
+  if (stop == Stop::kTooSlow || (error == ERROR_WINHTTP_TIMEOUT && sent)) {
     return {false, true, false,
             "too slow: less than " + std::to_string(std::max(settings_.low_speed_bytes, 1L)) +
                 " bytes a second for " +
