@@ -294,12 +294,16 @@ TEST_F(DataUpdate, ASecondUpdateOfTheSameFolderWaitsForNone) {
   {
     const auto held = FolderLock::Take(folder_.path());
     ASSERT_TRUE(held.has_value()) << held.error().reason;
-    const auto result = Update();
-    ASSERT_FALSE(result.has_value());
-    EXPECT_NE(result.error().reason.find("another zorvik-update is updating this folder"),
-              std::string::npos)
-        << result.error().reason;
-    EXPECT_EQ(Snapshot(folder_.path()), before);
+    // The lock is the folder's, not its path's: another spelling of the path meets it too.
+    for (const auto& spelling : {folder_.path(), folder_.path() / "."}) {
+      const auto result =
+          UpdateDataFolder(spelling, MirrorSources(server_.base_url()), QuickSettings(), {});
+      ASSERT_FALSE(result.has_value()) << spelling;
+      EXPECT_NE(result.error().reason.find("another zorvik-update is updating this folder"),
+                std::string::npos)
+          << result.error().reason;
+      EXPECT_EQ(Snapshot(folder_.path()), before) << spelling;
+    }
   }
   EXPECT_TRUE(Update().has_value()) << "the folder is free again once the first one is done";
 }
