@@ -3,12 +3,9 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "update/download.hpp"
+#include "update/transfer_watch.hpp"
 #include "update/windows_text.hpp"
 
 namespace zorvik {
@@ -30,89 +27,6 @@ class InternetHandle {
 
  private:
   HINTERNET handle_;
-};
-
-// Why the watcher stopped a transfer.
-enum class Stop { kNone, kCancelled, kTooSlow, kOutOfTime };
-
-// Watches one request from a thread of its own and closes its handle, which makes the blocking
-// WinHTTP call in progress return, when the update is cancelled, the transfer runs past its
-// time or it falls below the low-speed limit. WinHTTP's own time-outs bound each call only.
-class TransferWatch {
- public:
-  TransferWatch(HINTERNET request, const TransferHooks& hooks,
-                std::chrono::steady_clock::time_point deadline, const TransferSettings& settings)
-      : request_(request),
-        hooks_(hooks),
-        deadline_(deadline),
-        low_speed_bytes_(std::max(settings.low_speed_bytes, 1L)),
-        low_speed_time_(std::max(settings.low_speed_time, std::chrono::seconds(1))),
-        thread_([this] { Run(); }) {}
-  ~TransferWatch() { Finish(); }
-  TransferWatch(const TransferWatch&) = delete;
-  TransferWatch& operator=(const TransferWatch&) = delete;
-
-  // The request's handle, open until Finish or until the watch stops the transfer.
-  [[nodiscard]] HINTERNET request() const { return request_; }
-  void Received(std::uint64_t bytes) { received_ += bytes; }
-
-  // Ends the watch and closes the request; says whether the watch had stopped it, and why.
-  Stop Finish() {
-    if (thread_.joinable()) {
-      {
-        const std::lock_guard lock(mutex_);
-        done_ = true;
-      }
-      wake_.notify_one();
-      thread_.join();
-      if (stop_ == Stop::kNone) {
-        WinHttpCloseHandle(request_);
-      }
-    }
-    return stop_;
-  }
-
- private:
-  void Run() {
-    auto window_start = std::chrono::steady_clock::now();
-    std::uint64_t window_bytes = received_;
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
-      const auto now = std::chrono::steady_clock::now();
-      Stop stop = Stop::kNone;
-      if (hooks_.cancelled && hooks_.cancelled()) {
-        stop = Stop::kCancelled;
-      } else if (now >= deadline_) {
-        stop = Stop::kOutOfTime;
-      } else if (now - window_start >= low_speed_time_) {
-        const std::uint64_t bytes = received_;
-        const auto wanted = static_cast<std::uint64_t>(low_speed_bytes_) *
-                            static_cast<std::uint64_t>(low_speed_time_.count());
-        if (bytes - window_bytes < wanted) {
-          stop = Stop::kTooSlow;
-        }
-        window_start = now;
-        window_bytes = bytes;
-      }
-      if (stop != Stop::kNone) {
-        stop_ = stop;
-        WinHttpCloseHandle(request_);
-        return;
-      }
-    }
-  }
-
-  HINTERNET request_;
-  const TransferHooks& hooks_;
-  std::chrono::steady_clock::time_point deadline_;
-  long low_speed_bytes_;
-  std::chrono::seconds low_speed_time_;
-  std::atomic<std::uint64_t> received_{0};
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  Stop stop_ = Stop::kNone;
-  std::thread thread_;
 };
 
 // Wine's WinHTTP hands on some Winsock codes where Windows gives its own; these are taken as
@@ -349,8 +263,8 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
   error = AsWinHttpError(error);
   const bool complete = !cancelled && error == ERROR_SUCCESS && status >= 200 && status < 300 &&
                         !too_large && (length == 0 || body.size() == length);
-  const Stop stop = watch.Finish();
-  if (cancelled || stop == Stop::kCancelled) {
+  const TransferStop stop = watch.Finish();
+  if (cancelled || stop == TransferStop::kCancelled) {
     return {false, false, false, "interrupted"};
   }
   if (complete) {
@@ -360,13 +274,13 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
     return {false, false, false,
             "larger than " + std::to_string(settings_.max_bytes >> 20) + " MiB, not statistics"};
   }
-  if (stop == Stop::kTooSlow || (error == ERROR_WINHTTP_TIMEOUT && sent)) {
+  if (stop == TransferStop::kTooSlow || (error == ERROR_WINHTTP_TIMEOUT && sent)) {
     return {false, true, false,
             "too slow: less than " + std::to_string(std::max(settings_.low_speed_bytes, 1L)) +
                 " bytes a second for " +
                 Seconds(std::max(settings_.low_speed_time, std::chrono::seconds(1)))};
   }
-  if (stop == Stop::kOutOfTime) {
+  if (stop == TransferStop::kOutOfTime) {
     return {false, true, !sent, "timed out"};
   }
   if (error == ERROR_SUCCESS && status != 0 && (status < 200 || status >= 300)) {
