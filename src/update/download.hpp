@@ -28,7 +28,8 @@ struct TransferSettings {
 struct TransferHooks {
   // While bytes arrive: the bytes so far and the size the server announced (0 if none).
   std::function<void(std::uint64_t received, std::uint64_t total)> progress;
-  // Polled during transfers and waits; true stops the transfer, which then fails.
+  // Polled during transfers and waits, on Windows from a second thread as well; true stops
+  // the transfer, which then fails.
   std::function<bool()> cancelled;
 };
 

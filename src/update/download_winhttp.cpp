@@ -52,15 +52,15 @@ bool Unreachable(DWORD error) {
   return error == ERROR_WINHTTP_NAME_NOT_RESOLVED || error == ERROR_WINHTTP_CANNOT_CONNECT;
 }
 
-// Whether a failed transfer may succeed when tried again; as with libcurl, a name that does not
-// resolve is final.
+// Whether a failed transfer may succeed when tried again. As with libcurl, a name that does not
+// resolve is final; so is a failed secure connection, since WinHTTP reports an untrusted
+// certificate, which no retry mends, the same way.
 bool MayPass(DWORD error) {
   switch (error) {
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_TIMEOUT:
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-    case ERROR_WINHTTP_SECURE_FAILURE:
       return true;
     default:
       return false;

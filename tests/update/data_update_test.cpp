@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -310,12 +311,14 @@ TEST_F(DataUpdate, ASecondUpdateOfTheSameFolderWaitsForNone) {
 
 TEST_F(DataUpdate, InterruptedUpdateLeavesTheOldFolder) {
   const auto before = Snapshot(folder_.path());
-  bool last_file_started = false;
+  std::atomic<bool> last_file_started = false;  // read from the transfer's watch on Windows
   UpdateHooks hooks;
   hooks.progress = [&](std::string_view file, std::uint64_t, std::uint64_t) {
-    last_file_started = last_file_started || file == "delegated-ripencc-latest";
+    if (file == "delegated-ripencc-latest") {
+      last_file_started = true;
+    }
   };
-  hooks.cancelled = [&] { return last_file_started; };
+  hooks.cancelled = [&] { return last_file_started.load(); };
   const auto result = Update(hooks);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().reason, "interrupted");
