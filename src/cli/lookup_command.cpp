@@ -150,6 +150,9 @@ class AnswerWriter {
   int write_error_ = 0;
 };
 
+// How long the stream waits for more input before it writes the answers it has.
+constexpr std::chrono::milliseconds kWriterPatience{5};
+
 // One chunk of input on its way through the workers.
 struct Job {
   std::string input;
@@ -199,6 +202,19 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
       }
     };
     for (;;) {
+      // Before a read that would wait, every answer so far goes out, so that each line is
+      // answered as soon as it is in: `tail -f log | zorvik-lookup` shows its last line too.
+      // A writer that is only a little behind, as a program feeding a pipe is, gets a moment
+      // first, so that the chunks in flight keep the threads busy; on a file more input is
+      // always waiting and nothing changes.
+      if (!in_flight.empty()) {
+        write_finished(false);
+        if (!in_flight.empty() && !reader.InputWaiting(kWriterPatience)) {
+          while (!in_flight.empty() && writable) {
+            write_finished(true);
+          }
+        }
+      }
       auto job = std::make_unique<Job>();
       if (!writable || !reader.Next(job->input)) {
         break;

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/input_text.hpp"
 #include "code_page.hpp"
@@ -218,6 +222,54 @@ TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
             "zorvik-lookup: argument 2: not an address (fewer than four parts): x.y\n");
   EXPECT_EQ(status, kSomeNotAddresses);
 }
+
+#ifndef _WIN32
+// Reads from `descriptor` until `wanted` bytes are in, or `patience` passes with none coming.
+std::string ReadWithin(int descriptor, std::size_t wanted, std::chrono::milliseconds patience) {
+  std::string got;
+  while (got.size() < wanted) {
+    pollfd readable{descriptor, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(patience.count())) <= 0) {
+      break;
+    }
+    char buffer[256];
+    const ssize_t n = read(descriptor, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// As `tail -f log | zorvik-lookup` has it: each answer is out while the writer is still there,
+// before another line or the end of the input comes.
+TEST_F(LookupCommand, EachLineIsAnsweredBeforeTheNextArrives) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  std::FILE* in = fdopen(input[0], "r");
+  std::FILE* out = fdopen(output[1], "w");
+  const TempFile err = EmptyFile();
+  std::thread command([&] { LookUpStream(*database_, in, {out, err.get()}, 2); });
+
+  const std::string first = "8.8.8.8\tUS\tUnited States\n";
+  ASSERT_EQ(write(input[1], "8.8.8.8\n", 8), 8);
+  EXPECT_EQ(ReadWithin(output[0], first.size(), std::chrono::seconds(20)), first);
+  // Half a line is not a line: it waits for its end.
+  ASSERT_EQ(write(input[1], "10.0.", 5), 5);
+  EXPECT_EQ(ReadWithin(output[0], 1, std::chrono::milliseconds(200)), "");
+  ASSERT_EQ(write(input[1], "0.1\n", 4), 4);
+  EXPECT_EQ(ReadWithin(output[0], 11, std::chrono::seconds(20)), "10.0.0.1\t\t\n");
+
+  close(input[1]);
+  command.join();
+  std::fclose(in);
+  std::fclose(out);
+  close(output[0]);
+}
+#endif
 
 // The installed program, as a user runs it from a POSIX shell; tests/windows runs it on Windows.
 #ifndef _WIN32
