@@ -1,5 +1,4 @@
 // Any bytes as the standard input of zorvik-lookup, in each output format, on a small database.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -120,10 +119,6 @@ std::optional<std::size_t> LowestRowHolding(const zorvik::AddressDatabase& datab
   return std::nullopt;
 }
 
-std::size_t Count(std::string_view text, char c) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
-}
-
 struct Captured {
   int status;
   std::string out;
@@ -147,22 +142,63 @@ Captured Run(std::string_view input, zorvik::OutputFormat format) {
   return captured;
 }
 
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) {
+      return fields;
+    }
+    line.remove_prefix(tab + 1);
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  Require(c >= 'a' && c <= 'f', "an escaped byte is two lowercase hex digits");
+  return c - 'a' + 10;
+}
+
+// A field as a TSV reader takes it back: \t, \n, \r, \\ and \xNN; no control byte is left as it is.
+std::string Unescaped(std::string_view field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(field[i]);
+    Require(byte >= 0x20 && byte != 0x7f, "a field holds no control byte as it is");
+    if (field[i] != '\\') {
+      text += field[i];
+      continue;
+    }
+    Require(i + 1 < field.size(), "a backslash starts an escape");
+    const char kind = field[++i];
+    if (kind == 'x') {
+      Require(i + 2 < field.size(), "\\x has two digits");
+      text += static_cast<char>(HexDigit(field[i + 1]) * 16 + HexDigit(field[i + 2]));
+      i += 2;
+      continue;
+    }
+    Require(kind == 't' || kind == 'n' || kind == 'r' || kind == '\\', "a known escape");
+    text += kind == 't' ? '\t' : kind == 'n' ? '\n' : kind == 'r' ? '\r' : '\\';
+  }
+  return text;
+}
+
 void CheckAnswer(const zorvik::AddressDatabase& database, std::string_view input,
                  std::string_view line, zorvik::OutputFormat format) {
   if (format == zorvik::OutputFormat::kJson) {
     Require(zorvik::fuzz::IsJsonObject(line), "a JSON line is one JSON object");
     return;
   }
-  const std::string_view shown = Shown(input);
-  Require(line.substr(0, shown.size()) == shown && line.size() > shown.size() &&
-              line[shown.size()] == '\t',
-          "an answer starts with its input, a long one with its start");
-  const std::string_view answer = line.substr(shown.size() + 1);
-  Require(Count(answer, '\t') == (format == zorvik::OutputFormat::kPlain ? 1U : 7U),
-          "an answer has its columns");
-  const std::size_t name_end = answer.find('\t', answer.find('\t') + 1);
-  const std::string_view cc = answer.substr(0, answer.find('\t'));
-  const std::string_view name = answer.substr(cc.size() + 1, name_end - (cc.size() + 1));
+  const std::vector<std::string_view> fields = Fields(line);
+  Require(fields.size() == (format == zorvik::OutputFormat::kPlain ? 3U : 9U),
+          "an answer has its columns, whatever its input holds");
+  Require(Unescaped(fields[0]) == Shown(input),
+          "an answer starts with its input, a long one with its start, escaped");
+  const std::string cc = Unescaped(fields[1]);
+  const std::string name = Unescaped(fields[2]);
   const auto row = NotAnAddressReason(input)
                        ? std::nullopt
                        : LowestRowHolding(database, *zorvik::ParseDottedAddress(input));

@@ -1,8 +1,10 @@
 #include "cli/answer_format.hpp"
 
 #include <string>
+#include <utility>
 
 #include "cli/json_text.hpp"
+#include "cli/tsv_text.hpp"
 #include "data/data_folder.hpp"
 
 namespace zorvik {
@@ -31,12 +33,12 @@ Provenance ProvenanceOf(const AddressDatabase& database, std::size_t row) {
 }
 
 void AppendPlainColumns(std::string& out, std::string_view input, const Answer& answer) {
-  out += input;
+  AppendTsvField(out, input);
   out += '\t';
   if (answer) {
-    out += answer->cc;
+    AppendTsvField(out, answer->cc);
     out += '\t';
-    out += answer->name;
+    AppendTsvField(out, answer->name);
   } else {
     out += '\t';
   }
@@ -54,7 +56,7 @@ void AppendExplain(std::string& out, const AddressDatabase& database, std::strin
        {block.registry, std::string_view(block.first), std::string_view(block.last),
         std::string_view(block.source), std::string_view(block.date), block.status}) {
     out += '\t';
-    out += column;
+    AppendTsvField(out, column);
   }
 }
 
@@ -102,15 +104,19 @@ AnswerFormatter::AnswerFormatter(const AddressDatabase& database, OutputFormat f
   }
   const std::vector<std::string>& codes = database.data.blocks.codes;
   for (CodeId code = 0; code < codes.size(); ++code) {
-    plain_ending_of_code_.push_back("\t" + codes[code] + "\t" +
-                                    std::string(database.NameOfCode(code)) + "\n");
+    std::string ending = "\t";
+    AppendTsvField(ending, codes[code]);
+    ending += '\t';
+    AppendTsvField(ending, database.NameOfCode(code));
+    ending += '\n';
+    plain_ending_of_code_.push_back(std::move(ending));
   }
 }
 
 void AnswerFormatter::Append(std::string& out, std::string_view input, const Answer& answer) const {
   switch (format_) {
     case OutputFormat::kPlain:
-      out += input;
+      AppendTsvField(out, input);
       if (answer && answer->row) {
         out += plain_ending_of_code_[answer->code];
       } else {

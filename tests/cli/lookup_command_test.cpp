@@ -93,6 +93,18 @@ TEST_F(LookupCommand, OneLinePerInputInOrder) {
   EXPECT_EQ(run.status, kSomeNotAddresses);
 }
 
+// Each answer line has its three fields (seven with --explain), whatever the input holds.
+TEST_F(LookupCommand, EchoedInputIsEscapedSoTheFieldsStayApart) {
+  ZORVIK_SKIP_UNLESS_CP932();
+  const Run plain = Stream(std::string("8.8.8.8\t1.1.1.1\nx\\y\x01\n", 20));
+  EXPECT_EQ(plain.out, "8.8.8.8\\t1.1.1.1\tUS\tUnited States\nx\\\\y\\x01\t\t\n");
+  const Run explain = Stream("a\tb\n", OutputFormat::kExplain);
+  EXPECT_EQ(explain.out, "a\\tb\t\t\t\t\t\t\t\t\n");
+  // The data's own texts are fields too: a name with a backslash and a control byte.
+  const Run name = Stream("198.51.100.1\n");
+  EXPECT_EQ(name.out, "198.51.100.1\tQQ\tSay \"hi\" \\\\ \\x01 bye\n");
+}
+
 TEST_F(LookupCommand, AllAddressesGiveStatusZero) {
   const Run run = Stream("8.8.8.8\n");
   EXPECT_EQ(run.status, kAllAddresses);
