@@ -45,6 +45,13 @@ if(TARGET zorvik)
   endforeach()
 endif()
 
+# A timer that updates the shared data folder once a day.
+if(TARGET zorvik-update)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/zorvik-update.service
+                ${PROJECT_SOURCE_DIR}/packaging/systemd/zorvik-update.timer
+          DESTINATION /usr/lib/systemd/system COMPONENT package_only EXCLUDE_FROM_ALL)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvik)
 set(CPACK_PACKAGE_VENDOR "Zorvik")
@@ -67,6 +74,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
+                                      ${PROJECT_SOURCE_DIR}/packaging/prerm
                                       ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The window's Japanese texts need a font with Japanese glyphs whose metrics fit its layout, so
