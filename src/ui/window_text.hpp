@@ -8,7 +8,8 @@
 namespace zorvik {
 
 // The windows show UTF-16 text (QString, the wide Windows calls); the core's texts are UTF-8.
-// An ill-formed sequence becomes U+FFFD, so that a stray byte in a path cannot hide the rest.
+// Each byte that is not part of a well-formed character becomes U+FFFD, so that a stray byte
+// in a path cannot hide the rest.
 std::u16string Utf8ToUtf16(std::string_view text);
 
 // A path as the user knows it: absolute, without "." or "..", in the system's own separators.
