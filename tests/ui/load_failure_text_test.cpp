@@ -103,8 +103,11 @@ TEST(LoadFailureMessage, SaysInJapaneseWhatFailedWithTheFilesFullPath) {
     const std::filesystem::path path = folder.path() / test.file;
     test.spoil(path);
     // The folder as a user might name it, relative to the working folder: the box names the
-    // file in full all the same.
-    const std::filesystem::path relative = std::filesystem::relative(folder.path());
+    // file in full all the same. (There is none from another drive's folder on Windows.)
+    std::filesystem::path relative = std::filesystem::relative(folder.path());
+    if (relative.empty()) {
+      relative = folder.path();
+    }
 
     const auto data = LoadData(relative);
     ASSERT_FALSE(data.has_value());
@@ -112,7 +115,7 @@ TEST(LoadFailureMessage, SaysInJapaneseWhatFailedWithTheFilesFullPath) {
     const std::u16string message = LoadFailureMessage(data.error());
     EXPECT_TRUE(message.starts_with(u"データを読み込めませんでした。\n")) << Utf8(message);
     EXPECT_TRUE(Contains(message, test.says)) << Utf8(message);
-    EXPECT_TRUE(Contains(message, u"ファイル: " + Utf8ToUtf16(PathText(path)))) << Utf8(message);
+    EXPECT_TRUE(Contains(message, u"ファイル: " + FullPathText(path))) << Utf8(message);
     EXPECT_FALSE(Contains(message, u"行:")) << Utf8(message);
   }
 }
