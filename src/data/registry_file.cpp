@@ -172,7 +172,8 @@ Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryF
       table.rows.resize(rows_before);
       return Unexpected(LoadError{
           files[i].path, 0,
-          "holds no statistics of " + std::string(kRegistryFiles.at(files[i].registry).word)});
+          "holds no statistics of " + std::string(kRegistryFiles.at(files[i].registry).word),
+          LoadFailureKind::kNotRegistryFile});
     }
   }
   if (read_error) {
