@@ -45,6 +45,15 @@ if(TARGET zorvik)
   endforeach()
 endif()
 
+# The copyright file and the changelog, compressed as Debian keeps changelogs.
+set(doc_folder ${CMAKE_BINARY_DIR}/package-doc)
+file(MAKE_DIRECTORY ${doc_folder})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${doc_folder}/changelog COPYONLY)
+file(ARCHIVE_CREATE OUTPUT ${doc_folder}/changelog.Debian.gz PATHS ${doc_folder}/changelog
+     FORMAT raw COMPRESSION GZip MTIME 0)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_folder}/changelog.Debian.gz
+        DESTINATION /usr/share/doc/zorvik COMPONENT package_only EXCLUDE_FROM_ALL)
+
 # A timer that updates the shared data folder once a day.
 if(TARGET zorvik-update)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/zorvik-update.service
