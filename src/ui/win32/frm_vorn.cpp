@@ -64,6 +64,7 @@ bool frmVorn::Create(HINSTANCE instance) {
   window_class.lpfnWndProc = WindowProcedure;
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kWindowClass;
   if (RegisterClassExW(&window_class) == 0) {
@@ -131,9 +132,11 @@ void frmVorn::LayOut(int dpi) {
 
 LRESULT CALLBACK frmVorn::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
   auto* self = reinterpret_cast<frmVorn*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr || self->window_ == nullptr) {
     return DefWindowProcW(window, message, wparam, lparam);
@@ -160,6 +163,7 @@ LRESULT frmVorn::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case WM_DPICHANGED: {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
@@ -185,6 +189,7 @@ LRESULT CALLBACK frmVorn::TxtIpProcedure(HWND box, UINT message, WPARAM wparam, 
     case WM_GETDLGCODE: {
       // Enter comes to txtIP as a character instead of pressing a dialog's default button.
       const LRESULT code = DefSubclassProc(box, message, wparam, lparam);
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
       const auto* key = reinterpret_cast<const MSG*>(lparam);
       if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) {
         return code | DLGC_WANTALLKEYS;
@@ -192,6 +197,7 @@ LRESULT CALLBACK frmVorn::TxtIpProcedure(HWND box, UINT message, WPARAM wparam, 
       return code;
     }
     case WM_CHAR:
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
       reinterpret_cast<frmVorn*>(self)->txtIP_KeyPress(static_cast<int>(wparam));
       break;  // the box gets the character whatever the handler did
     case WM_NCDESTROY:

@@ -25,6 +25,7 @@ struct WindowSearch {
 };
 
 BOOL CALLBACK CheckWindow(HWND window, LPARAM search_pointer) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
   auto& search = *reinterpret_cast<WindowSearch*>(search_pointer);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
