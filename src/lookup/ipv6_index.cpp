@@ -16,7 +16,7 @@ constexpr int kRootBits = 16;
 constexpr std::uint64_t kMostPartsPerStart = 16;
 constexpr int kMostNodeBits = 16;
 // A part with this many range starts or fewer searches them instead of getting a node.
-constexpr std::size_t kSearchedStarts = 4;
+constexpr std::size_t kSearchedStarts = 1;
 // Registries give no prefix longer than /64; past it, parts search instead of going deeper,
 // which bounds the depth of the tree.
 constexpr int kDeepestNode = 64;
