@@ -113,18 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
         Ipv6ErrorCase{"::1.2.3.4:5", "the dotted part is not four numbers 0 to 255"},
         Ipv6ErrorCase{"::a.2.3.4", "the dotted part is not four numbers 0 to 255"}));
 
-std::string RandomText(std::mt19937_64& random) {
-  // Few characters, so that valid and nearly valid texts are both common.
-  static constexpr std::string_view kAlphabet = "0:::1.fFa";
-  std::uniform_int_distribution<std::size_t> length(0, 20);
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string text(length(random), ' ');
-  for (char& c : text) {
-    c = kAlphabet[pick(random)];
-  }
-  return text;
-}
-
 // Addresses with runs of zero groups and the IPv4-mapped prefix more often than chance gives.
 Ipv6Address RandomAddress(std::mt19937_64& random) {
   std::uint64_t groups[8];
@@ -156,6 +144,18 @@ TEST(Ipv6Text, FormattedAddressesReadBackTheSame) {
 }
 
 #if defined(__linux__)
+
+std::string RandomText(std::mt19937_64& random) {
+  // Few characters, so that valid and nearly valid texts are both common.
+  static constexpr std::string_view kAlphabet = "0:::1.fFa";
+  std::uniform_int_distribution<std::size_t> length(0, 20);
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string text(length(random), ' ');
+  for (char& c : text) {
+    c = kAlphabet[pick(random)];
+  }
+  return text;
+}
 
 Ipv6Address FromBytes(const unsigned char (&bytes)[16]) {
   Ipv6Address address;
