@@ -123,6 +123,7 @@ TEST_F(LookupCommand, AnswersEveryKindOfInput) {
 }
 
 TEST_F(LookupCommand, ExplainAndJsonWriteIpv6InItsCanonicalForm) {
+  ZORVIK_SKIP_UNLESS_CP932();
   const Run explain = Stream("2001:0200:0100:0000::0001\nAS2500\n", OutputFormat::kExplain);
   EXPECT_EQ(explain.out,
             "2001:0200:0100:0000::0001\tQQ\tSay \"hi\" \\ \x01 bye\tapnic\t2001:200:100::\t"
