@@ -67,6 +67,8 @@ void JoinReport(FileReport& report, FileReport& piece) {
     report.skipped.push_back({report.lines + skip.line, std::move(skip.reason)});
   }
   report.rows += piece.rows;
+  report.ipv6_rows += piece.ipv6_rows;
+  report.asn_rows += piece.asn_rows;
   report.lines += piece.lines;
   report.registry_lines += piece.registry_lines;
   report.records += piece.records;
