@@ -40,6 +40,8 @@ constexpr std::size_t kScanAddresses = 2'000;
 // many times slower than reading the files.
 constexpr double kSearchTarget = 20;
 constexpr double kLoadTarget = 4;
+// An IPv6 search at most this many times as long as an IPv4 one.
+constexpr double kIpv6SearchTarget = 2;
 // The index built over this many overlapping copies of the table at most this many times as
 // long as over the table: its build grows no faster than the table. Copy k's starts move up by
 // k times the shift, an odd number below the size of nearly every block, so that the copies
@@ -82,10 +84,12 @@ struct Context {
   std::vector<std::filesystem::path> files;
   AddressDatabase database;
   std::vector<std::uint32_t> addresses;
+  std::vector<Ipv6Address> ipv6_addresses;
   std::optional<MmdbPeer> peer;
   TextBlockTable text_table;
   std::vector<AddressBlock> copies;  // kCopies overlapping copies of the block table
   double found_by_index = 0;
+  double found_by_ipv6_index = 0;
   double found_by_peer = 0;
 };
 
@@ -101,6 +105,20 @@ void BenchFindBlock(benchmark::State& state, Context& context) {
   context.found_by_index = static_cast<double>(found) / context.addresses.size();
   state.counters["found"] = context.found_by_index;
   state.SetItemsProcessed(state.iterations() * context.addresses.size());
+}
+
+void BenchFindIpv6Block(benchmark::State& state, Context& context) {
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const Ipv6Address& address : context.ipv6_addresses) {
+      found += OwnerRow(context.database.ipv6_index, address) != Ipv6Index::kNoRow ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  context.found_by_ipv6_index = static_cast<double>(found) / context.ipv6_addresses.size();
+  state.counters["found"] = context.found_by_ipv6_index;
+  state.SetItemsProcessed(state.iterations() * context.ipv6_addresses.size());
 }
 
 // The same search on the same addresses through the batch interface, as the command uses it.
@@ -213,6 +231,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   };
   const auto index_ns = per_lookup("FindBlock", context.addresses.size());
   const auto batch_ns = per_lookup("FindOwners", context.addresses.size());
+  const auto ipv6_ns = per_lookup("FindIpv6Block", context.ipv6_addresses.size());
   const auto peer_ns = per_lookup("MMDB_lookup_sockaddr", context.addresses.size());
   const auto scan_ns = per_lookup("LinearScan", std::min(kScanAddresses, context.addresses.size()));
   const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
@@ -225,11 +244,21 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   for (const auto& file : context.files) {
     total_bytes += std::filesystem::file_size(file);
   }
-  std::printf("\nSummary: %zu blocks, six files of %ju bytes\n",
-              context.database.data.blocks.rows.size(), total_bytes);
+  const BlockTable& blocks = context.database.data.blocks;
+  std::printf("\nSummary: %zu IPv4, %zu IPv6 and %zu AS-number blocks, six files of %ju bytes\n",
+              blocks.rows.size(), blocks.ipv6_rows.size(), blocks.asn_rows.size(), total_bytes);
   if (index_ns) {
     std::printf("  %-44s %8.1f ns  (%.1f%% of addresses found)\n", "FindBlock, per lookup",
                 *index_ns, context.found_by_index * 100);
+  }
+  if (ipv6_ns) {
+    std::printf("  %-44s %8.1f ns  (%zu IPv6 blocks)\n", "FindIpv6Block, per lookup", *ipv6_ns,
+                context.database.data.blocks.ipv6_rows.size());
+  }
+  if (index_ns && ipv6_ns) {
+    const double ratio = *ipv6_ns / *index_ns;
+    PrintRatio("FindIpv6Block time / FindBlock time", ratio, "<=", kIpv6SearchTarget,
+               ratio <= kIpv6SearchTarget);
   }
   if (peer_ns) {
     std::printf("  %-44s %8.1f ns  (%.1f%% of addresses found)\n",
@@ -297,12 +326,16 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zorvik_bench: %s\n", Describe(database.error()).c_str());
     return 1;
   }
-  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, {}, 0, 0};
+  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, {}, {}, 0, 0, 0};
   context.files.push_back(options.data / kCountryFileName);
   for (const RegistryFile& registry : kRegistryFiles) {
     context.files.push_back(options.data / registry.file_name);
   }
   context.addresses = RandomAddresses(kSearchAddresses);
+  if (!context.database.data.blocks.ipv6_rows.empty()) {
+    context.ipv6_addresses =
+        RandomIpv6AddressesInRows(context.database.data.blocks.ipv6_rows, kSearchAddresses);
+  }
   context.text_table = ToTextTable(context.database.data.blocks.rows);
   context.copies = OverlappingCopies(context.database.data.blocks.rows, kCopies, kCopyShift);
 
@@ -320,6 +353,10 @@ int Main(int argc, char** argv) {
   };
   benchmark::RegisterBenchmark("FindBlock", bind(BenchFindBlock))->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FindOwners", bind(BenchFindOwners))->Unit(benchmark::kMillisecond);
+  if (!context.ipv6_addresses.empty()) {
+    benchmark::RegisterBenchmark("FindIpv6Block", bind(BenchFindIpv6Block))
+        ->Unit(benchmark::kMillisecond);
+  }
   if (context.peer) {
     benchmark::RegisterBenchmark("MMDB_lookup_sockaddr", bind(BenchMmdb))
         ->Unit(benchmark::kMillisecond);

@@ -15,4 +15,17 @@ std::vector<std::uint32_t> RandomAddresses(std::size_t count) {
   return addresses;
 }
 
+std::vector<Ipv6Address> RandomIpv6AddressesInRows(std::span<const Ipv6Block> rows,
+                                                   std::size_t count) {
+  std::mt19937_64 generator(20260213);
+  std::vector<Ipv6Address> addresses(count);
+  for (auto& address : addresses) {
+    const Ipv6Block& block = rows[generator() % rows.size()];
+    const Ipv6Address host = HostBitsOf(block.prefix_length);
+    address = {block.start.high | (generator() & host.high),
+               block.start.low | (generator() & host.low)};
+  }
+  return addresses;
+}
+
 }  // namespace zorvik::bench

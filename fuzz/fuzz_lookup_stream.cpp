@@ -1,5 +1,4 @@
 // Any bytes as the standard input of zorvik-lookup, in each output format, on a small database.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +8,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "base/ipv6_text.hpp"
 #include "base/utf8.hpp"
 #include "checks.hpp"
 #include "cli/input_text.hpp"
 #include "cli/lookup_command.hpp"
+#include "cli/query_text.hpp"
 #include "data/data_folder.hpp"
 #include "fuzz_file.hpp"
+#include "lookup/partition_pieces.hpp"
 
 namespace {
 
@@ -35,10 +40,15 @@ zorvik::AddressDatabase OpenFixture() {
       "apnic|JP|ipv4|125.58.192.0|8192|20050101|allocated\n"
       "apnic||ipv4|192.0.2.0|256|20200101|reserved\n"
       "apnic|QQ|ipv4|198.51.100.0|256|20200101|assigned\n"
-      "apnic|JP|ipv4|10.0.4.0|768|20200101|assigned\n",
+      "apnic|JP|ipv4|10.0.4.0|768|20200101|assigned\n"
+      "apnic|JP|ipv6|2001:200::|35|19990813|allocated\n"
+      "apnic|QQ|ipv6|2001:200:100::|48|20200101|assigned\n"
+      "apnic|JP|asn|2497|32|20020405|allocated\n",
       "arin|US|ipv4|8.0.0.0|16777216|19921201|allocated\r\n"
       "arin|US|ipv4|255.255.255.255|1|19921201|reserved\r\n",
-      "lacnic|ZZ|ipv4|0.0.0.0|256||available\n",
+      "lacnic|ZZ|ipv4|0.0.0.0|256||available\n"
+      "lacnic|ZZ|ipv6|::|128||available\n"
+      "lacnic|US|asn|4294967295|1|20200101|allocated\n",
       "ripencc|EU|ipv4|8.8.8.0|256|20000101|allocated\n",
   };
   char pattern[] = "/tmp/zorvik-fuzz-XXXXXX";
@@ -63,17 +73,22 @@ const zorvik::AddressDatabase& Fixture() {
   return database;
 }
 
-// Why the command takes a line for no address, if it does: a line over kLongestInputLine bytes
-// is never read by the address rules.
-std::optional<zorvik::InputError> NotAnAddressReason(std::string_view line) {
+// What the command reads a line as: a query, or why it is none. A line over kLongestInputLine
+// bytes is never read by the address rules.
+zorvik::Expected<zorvik::Query, zorvik::InputError> ReadLine(std::string_view line) {
   if (line.size() > zorvik::kLongestInputLine) {
-    return zorvik::LineTooLong{};
+    return zorvik::Unexpected(zorvik::InputError(zorvik::LineTooLong{}));
   }
-  const auto address = zorvik::ParseDottedAddress(line);
-  if (address) {
-    return std::nullopt;
+  auto query = zorvik::ParseQuery(line);
+  if (!query) {
+    return zorvik::Unexpected(zorvik::InputError(std::move(query).error()));
   }
-  return address.error();
+  return *query;
+}
+
+std::optional<zorvik::InputError> NotAnAddressReason(std::string_view line) {
+  const auto query = ReadLine(line);
+  return query ? std::nullopt : std::optional(query.error());
 }
 
 // The input as the command echoes it: a long line by its start only.
@@ -109,19 +124,48 @@ std::vector<std::string_view> OutputLines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::size_t> LowestRowHolding(const zorvik::AddressDatabase& database,
-                                            std::uint32_t address) {
-  const auto& rows = database.data.blocks.rows;
+// The lowest row of `rows` that holds `value`, by a plain scan, or kNoRow.
+template <typename Rows, typename Value>
+std::uint32_t LowestRowHolding(const Rows& rows, Value value) {
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    if (rows[row].start <= address && address <= rows[row].start + (rows[row].value - 1)) {
-      return row;
+    if constexpr (std::is_same_v<Value, zorvik::Ipv6Address>) {
+      if (rows[row].start <= value && value <= rows[row].last()) {
+        return static_cast<std::uint32_t>(row);
+      }
+    } else if (rows[row].start <= value && value <= rows[row].start + (rows[row].value - 1)) {
+      return static_cast<std::uint32_t>(row);
     }
   }
-  return std::nullopt;
+  return zorvik::BlockIndex::kNoRow;
 }
 
-std::size_t Count(std::string_view text, char c) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+// The row that a plain scan finds for a single query, and the kind of its table.
+std::pair<zorvik::RecordKind, std::uint32_t> ExpectedOwner(const zorvik::AddressDatabase& database,
+                                                           const zorvik::Query& query) {
+  const zorvik::BlockTable& blocks = database.data.blocks;
+  if (const auto* ipv6 = std::get_if<zorvik::Ipv6Query>(&query.value)) {
+    return {zorvik::RecordKind::kIpv6, LowestRowHolding(blocks.ipv6_rows, ipv6->address)};
+  }
+  if (const auto* number = std::get_if<zorvik::AsNumberQuery>(&query.value)) {
+    return {zorvik::RecordKind::kAsn, LowestRowHolding(blocks.asn_rows, number->number)};
+  }
+  return {zorvik::RecordKind::kIpv4,
+          LowestRowHolding(blocks.rows, std::get<zorvik::Ipv4Query>(query.value).address)};
+}
+
+// How many output lines an input gives: one, or one for each piece of a range.
+std::size_t LinesOf(const zorvik::AddressDatabase& database, std::string_view input) {
+  const auto query = ReadLine(input);
+  if (!query) {
+    return 1;
+  }
+  if (const auto* range = std::get_if<zorvik::Ipv4RangeQuery>(&query->value)) {
+    return zorvik::PiecesOf(database.index, range->first, range->last).size();
+  }
+  if (const auto* range = std::get_if<zorvik::Ipv6RangeQuery>(&query->value)) {
+    return zorvik::PiecesOf(database.ipv6_index, range->first, range->last).size();
+  }
+  return 1;
 }
 
 struct Captured {
@@ -147,30 +191,112 @@ Captured Run(std::string_view input, zorvik::OutputFormat format) {
   return captured;
 }
 
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) {
+      return fields;
+    }
+    line.remove_prefix(tab + 1);
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  Require(c >= 'a' && c <= 'f', "an escaped byte is two lowercase hex digits");
+  return c - 'a' + 10;
+}
+
+// A field as a TSV reader takes it back: \t, \n, \r, \\ and \xNN; no control byte is left as it is.
+std::string Unescaped(std::string_view field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(field[i]);
+    Require(byte >= 0x20 && byte != 0x7f, "a field holds no control byte as it is");
+    if (field[i] != '\\') {
+      text += field[i];
+      continue;
+    }
+    Require(i + 1 < field.size(), "a backslash starts an escape");
+    const char kind = field[++i];
+    if (kind == 'x') {
+      Require(i + 2 < field.size(), "\\x has two digits");
+      text += static_cast<char>(HexDigit(field[i + 1]) * 16 + HexDigit(field[i + 2]));
+      i += 2;
+      continue;
+    }
+    Require(kind == 't' || kind == 'n' || kind == 'r' || kind == '\\', "a known escape");
+    text += kind == 't' ? '\t' : kind == 'n' ? '\n' : kind == 'r' ? '\r' : '\\';
+  }
+  return text;
+}
+
+std::string_view CodeOfRow(const zorvik::BlockTable& blocks, zorvik::RecordKind kind,
+                           std::uint32_t row) {
+  if (row == zorvik::BlockIndex::kNoRow) {
+    return {};
+  }
+  switch (kind) {
+    case zorvik::RecordKind::kIpv6:
+      return blocks.CodeOf(blocks.ipv6_rows[row]);
+    case zorvik::RecordKind::kAsn:
+      return blocks.CodeOf(blocks.asn_rows[row]);
+    case zorvik::RecordKind::kIpv4:
+      break;
+  }
+  return blocks.CodeOf(blocks.rows[row]);
+}
+
+// The owner that a plain scan finds for a piece of a range, from its first address as the
+// plain output writes it.
+std::string_view ExpectedCodeOfPiece(const zorvik::AddressDatabase& database,
+                                     std::string_view first) {
+  const zorvik::BlockTable& blocks = database.data.blocks;
+  if (first.find(':') != std::string_view::npos) {
+    const auto address = zorvik::ParseIpv6Address(first);
+    Require(address.has_value(), "a piece's first address reads back");
+    return CodeOfRow(blocks, zorvik::RecordKind::kIpv6,
+                     LowestRowHolding(blocks.ipv6_rows, *address));
+  }
+  const auto address = zorvik::ParseDottedAddress(first);
+  Require(address.has_value(), "a piece's first address reads back");
+  return CodeOfRow(blocks, zorvik::RecordKind::kIpv4, LowestRowHolding(blocks.rows, *address));
+}
+
 void CheckAnswer(const zorvik::AddressDatabase& database, std::string_view input,
                  std::string_view line, zorvik::OutputFormat format) {
   if (format == zorvik::OutputFormat::kJson) {
     Require(zorvik::fuzz::IsJsonObject(line), "a JSON line is one JSON object");
     return;
   }
-  const std::string_view shown = Shown(input);
-  Require(line.substr(0, shown.size()) == shown && line.size() > shown.size() &&
-              line[shown.size()] == '\t',
-          "an answer starts with its input, a long one with its start");
-  const std::string_view answer = line.substr(shown.size() + 1);
-  Require(Count(answer, '\t') == (format == zorvik::OutputFormat::kPlain ? 1U : 7U),
-          "an answer has its columns");
-  const std::size_t name_end = answer.find('\t', answer.find('\t') + 1);
-  const std::string_view cc = answer.substr(0, answer.find('\t'));
-  const std::string_view name = answer.substr(cc.size() + 1, name_end - (cc.size() + 1));
-  const auto row = NotAnAddressReason(input)
-                       ? std::nullopt
-                       : LowestRowHolding(database, *zorvik::ParseDottedAddress(input));
-  const zorvik::BlockTable& blocks = database.data.blocks;
-  Require(cc == (row ? blocks.CodeOf(blocks.rows[*row]) : std::string_view{}),
-          "the answer is the lowest row that holds the address");
-  Require(name == (row ? zorvik::CountryNameOf(database.data.countries, cc) : std::string_view{}),
-          "the name is the code's");
+  const std::vector<std::string_view> fields = Fields(line);
+  const auto query = ReadLine(input);
+  const bool range = query && (std::holds_alternative<zorvik::Ipv4RangeQuery>(query->value) ||
+                               std::holds_alternative<zorvik::Ipv6RangeQuery>(query->value));
+  const bool plain = format == zorvik::OutputFormat::kPlain;
+  Require(fields.size() == (plain ? (range ? 5U : 3U) : 9U),
+          "an answer has its columns, whatever its input holds");
+  Require(Unescaped(fields[0]) == Shown(input),
+          "an answer starts with its input, a long one with its start, escaped");
+  const std::string cc = Unescaped(fields[1]);
+  const std::string name = Unescaped(fields[2]);
+  std::string_view expected_cc;
+  if (range && plain) {
+    expected_cc = ExpectedCodeOfPiece(database, fields[3]);
+  } else if (query && !range) {
+    const auto [kind, row] = ExpectedOwner(database, *query);
+    expected_cc = CodeOfRow(database.data.blocks, kind, row);
+  } else if (range) {
+    return;  // checked in the plain format, where the piece's first address is easily found
+  }
+  Require(cc == expected_cc, "the answer is the lowest row that holds the value");
+  Require(
+      name == zorvik::CountryNameOf(database.data.countries, cc) || (cc.empty() && name.empty()),
+      "the name is the code's");
 }
 
 void CheckMessages(const std::vector<std::string_view>& inputs, std::string_view err) {
@@ -209,10 +335,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(run.status == (all_addresses ? zorvik::kAllAddresses : zorvik::kSomeNotAddresses),
             "the status tells whether every line was an address");
     const std::vector<std::string_view> lines = OutputLines(run.out);
-    Require(lines.size() == inputs.size(), "one output line per input line");
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      CheckAnswer(database, inputs[i], lines[i], format);
+    std::size_t next = 0;
+    for (const std::string_view line : inputs) {
+      const std::size_t count = LinesOf(database, line);
+      Require(next + count <= lines.size(), "one output line per input line or range piece");
+      for (std::size_t i = 0; i < count; ++i) {
+        CheckAnswer(database, line, lines[next++], format);
+      }
     }
+    Require(next == lines.size(), "one output line per input line or range piece");
     CheckMessages(inputs, run.err);
   }
   return 0;

@@ -60,8 +60,14 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-bool IsRecordOf(const std::vector<std::string_view>& fields, std::string_view word) {
-  return fields.size() >= 3 && fields[0] == word && fields[1] != "*" && fields[2] == "ipv4";
+bool IsRecordOf(const std::vector<std::string_view>& fields, std::string_view word,
+                std::string_view type = "ipv4") {
+  return fields.size() >= 3 && fields[0] == word && fields[1] != "*" && fields[2] == type;
+}
+
+bool IsAnyRecordOf(const std::vector<std::string_view>& fields, std::string_view word) {
+  return IsRecordOf(fields, word, "ipv4") || IsRecordOf(fields, word, "ipv6") ||
+         IsRecordOf(fields, word, "asn");
 }
 
 bool IsAscii(std::string_view text) {
@@ -111,7 +117,7 @@ struct PlainLines {
   [[nodiscard]] std::size_t RecordsOf(std::string_view word) const {
     return static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(),
-                      [word](std::string_view line) { return IsRecordOf(Fields(line), word); }));
+                      [word](std::string_view line) { return IsAnyRecordOf(Fields(line), word); }));
   }
   // Whether some line has the word in field 1 or 2, as the registry's own lines do.
   [[nodiscard]] bool Name(std::string_view word) const {
@@ -148,8 +154,24 @@ void CheckAgainstFields(const zorvik::BlockTable& table, std::size_t first,
     const auto start = DottedAddress(fields[3]);
     Require(!start || *start == block.start, "a row's start is field 4 of its line");
   }
+  const auto check_other_kind = [&](const auto& rows, std::string_view type) {
+    for (const auto& block : rows) {
+      if (zorvik::kRegistryFiles[block.registry].word != word) {
+        continue;  // read from the same bytes as another registry's file
+      }
+      const std::string_view line = plain.lines[block.line - 1];
+      if (plain.AsIs(line)) {
+        const std::vector<std::string_view> fields = Fields(line);
+        Require(IsRecordOf(fields, word, type) && table.CodeOf(block) == fields[1],
+                "an IPv6 or AS-number row's line is a record of its kind, with its code");
+      }
+    }
+  };
+  check_other_kind(table.ipv6_rows, "ipv6");
+  check_other_kind(table.asn_rows, "asn");
   if (plain.all_as_is) {
-    Require(plain.RecordsOf(word) == report.rows + report.skipped_count,
+    Require(plain.RecordsOf(word) ==
+                report.rows + report.ipv6_rows + report.asn_rows + report.skipped_count,
             "each record of the registry is a row or a skip");
   }
 }
@@ -215,15 +237,31 @@ void CheckIndex(const zorvik::BlockTable& table, std::string_view bytes) {
   }
 }
 
+template <typename Block>
+bool SameBlocks(const std::vector<Block>& a, const std::vector<Block>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Block& x, const Block& y) {
+    return x.cc == y.cc && x.start == y.start && x.line == y.line && x.registry == y.registry &&
+           x.date == y.date && x.status == y.status;
+  });
+}
+
 bool SameRows(const zorvik::BlockTable& a, const zorvik::BlockTable& b) {
-  if (a.rows.size() != b.rows.size() || a.codes != b.codes || a.details != b.details) {
+  if (a.codes != b.codes || a.details != b.details || !SameBlocks(a.rows, b.rows) ||
+      !SameBlocks(a.ipv6_rows, b.ipv6_rows) || !SameBlocks(a.asn_rows, b.asn_rows)) {
     return false;
   }
   for (std::size_t i = 0; i < a.rows.size(); ++i) {
-    const zorvik::AddressBlock& x = a.rows[i];
-    const zorvik::AddressBlock& y = b.rows[i];
-    if (x.cc != y.cc || x.start != y.start || x.value != y.value || x.line != y.line ||
-        x.registry != y.registry || x.date != y.date || x.status != y.status) {
+    if (a.rows[i].value != b.rows[i].value) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < a.ipv6_rows.size(); ++i) {
+    if (a.ipv6_rows[i].prefix_length != b.ipv6_rows[i].prefix_length) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < a.asn_rows.size(); ++i) {
+    if (a.asn_rows[i].value != b.asn_rows[i].value) {
       return false;
     }
   }

@@ -1,8 +1,12 @@
 #include "cli/answer_format.hpp"
 
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "base/ipv6_text.hpp"
 #include "cli/json_text.hpp"
+#include "cli/tsv_text.hpp"
 #include "data/data_folder.hpp"
 
 namespace zorvik {
@@ -18,43 +22,83 @@ struct Provenance {
   std::string_view status;
 };
 
-Provenance ProvenanceOf(const AddressDatabase& database, std::size_t row) {
-  const BlockTable& blocks = database.data.blocks;
-  const AddressBlock& block = blocks.rows[row];
+template <typename Block>
+Provenance ProvenanceOfBlock(const BlockTable& blocks, const Block& block, std::string first,
+                             std::string last) {
   const RegistryFile& file = kRegistryFiles[block.registry];
   return {file.word,
-          FormatDottedAddress(block.start),
-          FormatDottedAddress(block.start + (block.value - 1)),
+          std::move(first),
+          std::move(last),
           std::string(file.file_name) + ":" + std::to_string(block.line),
           blocks.DateOf(block),
           blocks.StatusOf(block)};
 }
 
+// The block behind an answer, with its first and last address (or AS number) in the form
+// they are written in: dotted, RFC 5952, or decimal.
+Provenance ProvenanceOf(const AddressDatabase& database, const LookupAnswer& answer) {
+  const BlockTable& blocks = database.data.blocks;
+  switch (answer.kind) {
+    case RecordKind::kIpv6: {
+      const Ipv6Block& block = blocks.ipv6_rows[*answer.row];
+      return ProvenanceOfBlock(blocks, block, FormatIpv6Address(block.start),
+                               FormatIpv6Address(block.last()));
+    }
+    case RecordKind::kAsn: {
+      const AddressBlock& block = blocks.asn_rows[*answer.row];
+      return ProvenanceOfBlock(blocks, block, std::to_string(block.start),
+                               std::to_string(block.start + (block.value - 1)));
+    }
+    case RecordKind::kIpv4:
+      break;
+  }
+  const AddressBlock& block = blocks.rows[*answer.row];
+  return ProvenanceOfBlock(blocks, block, FormatDottedAddress(block.start),
+                           FormatDottedAddress(block.start + (block.value - 1)));
+}
+
+// What --explain and --json show of an answer: its block's, with the first and last of a
+// range's piece in place of the block's when given.
+std::optional<Provenance> ShownProvenance(const AddressDatabase& database, const Answer& answer,
+                                          const PieceEnds* piece) {
+  std::optional<Provenance> shown;
+  if (answer && answer->row) {
+    shown = ProvenanceOf(database, *answer);
+  } else if (piece != nullptr) {
+    shown.emplace();
+  }
+  if (piece != nullptr) {
+    shown->first = piece->first;
+    shown->last = piece->last;
+  }
+  return shown;
+}
+
 void AppendPlainColumns(std::string& out, std::string_view input, const Answer& answer) {
-  out += input;
+  AppendTsvField(out, input);
   out += '\t';
   if (answer) {
-    out += answer->cc;
+    AppendTsvField(out, answer->cc);
     out += '\t';
-    out += answer->name;
+    AppendTsvField(out, answer->name);
   } else {
     out += '\t';
   }
 }
 
 void AppendExplain(std::string& out, const AddressDatabase& database, std::string_view input,
-                   const Answer& answer) {
+                   const Answer& answer, const PieceEnds* piece) {
   AppendPlainColumns(out, input, answer);
-  if (!answer || !answer->row) {
+  const std::optional<Provenance> block = ShownProvenance(database, answer, piece);
+  if (!block) {
     out += "\t\t\t\t\t\t";
     return;
   }
-  const Provenance block = ProvenanceOf(database, *answer->row);
   for (const std::string_view column :
-       {block.registry, std::string_view(block.first), std::string_view(block.last),
-        std::string_view(block.source), std::string_view(block.date), block.status}) {
+       {block->registry, std::string_view(block->first), std::string_view(block->last),
+        std::string_view(block->source), std::string_view(block->date), block->status}) {
     out += '\t';
-    out += column;
+    AppendTsvField(out, column);
   }
 }
 
@@ -65,31 +109,48 @@ void AppendJsonMember(std::string& out, std::string_view key, std::string_view v
   AppendJsonString(out, value);
 }
 
+void AppendJsonNull(std::string& out, std::string_view key) {
+  out += ',';
+  AppendJsonString(out, key);
+  out += ":null";
+}
+
 void AppendJson(std::string& out, const AddressDatabase& database, std::string_view input,
-                const Answer& answer) {
+                const Answer& answer, const PieceEnds* piece) {
   out += "{\"input\":";
   AppendJsonString(out, input);
   const bool found = answer && answer->row;
   out += found ? ",\"found\":true" : ",\"found\":false";
-  if (!found) {
-    out +=
-        ",\"cc\":null,\"name\":null,\"registry\":null,\"first\":null,\"last\":null,"
-        "\"source\":null,\"date\":null,\"status\":null";
-    if (!answer) {
-      AppendJsonMember(out, "error", "not an address: " + Describe(answer.error()));
+  const std::optional<Provenance> block = ShownProvenance(database, answer, piece);
+  for (const std::string_view key : {"cc", "name"}) {
+    if (found) {
+      AppendJsonMember(out, key, key == "cc" ? answer->cc : answer->name);
+    } else {
+      AppendJsonNull(out, key);
     }
-    out += '}';
-    return;
   }
-  const Provenance block = ProvenanceOf(database, *answer->row);
-  AppendJsonMember(out, "cc", answer->cc);
-  AppendJsonMember(out, "name", answer->name);
-  AppendJsonMember(out, "registry", block.registry);
-  AppendJsonMember(out, "first", block.first);
-  AppendJsonMember(out, "last", block.last);
-  AppendJsonMember(out, "source", block.source);
-  AppendJsonMember(out, "date", block.date);
-  AppendJsonMember(out, "status", block.status);
+  if (found) {
+    AppendJsonMember(out, "registry", block->registry);
+  } else {
+    AppendJsonNull(out, "registry");
+  }
+  for (const std::string_view key : {"first", "last"}) {
+    if (block) {
+      AppendJsonMember(out, key, key == "first" ? block->first : block->last);
+    } else {
+      AppendJsonNull(out, key);
+    }
+  }
+  if (found) {
+    AppendJsonMember(out, "source", block->source);
+    AppendJsonMember(out, "date", block->date);
+    AppendJsonMember(out, "status", block->status);
+  } else {
+    out += ",\"source\":null,\"date\":null,\"status\":null";
+  }
+  if (!answer) {
+    AppendJsonMember(out, "error", "not an address: " + Describe(answer.error()));
+  }
   out += '}';
 }
 
@@ -102,15 +163,19 @@ AnswerFormatter::AnswerFormatter(const AddressDatabase& database, OutputFormat f
   }
   const std::vector<std::string>& codes = database.data.blocks.codes;
   for (CodeId code = 0; code < codes.size(); ++code) {
-    plain_ending_of_code_.push_back("\t" + codes[code] + "\t" +
-                                    std::string(database.NameOfCode(code)) + "\n");
+    std::string ending = "\t";
+    AppendTsvField(ending, codes[code]);
+    ending += '\t';
+    AppendTsvField(ending, database.NameOfCode(code));
+    ending += '\n';
+    plain_ending_of_code_.push_back(std::move(ending));
   }
 }
 
 void AnswerFormatter::Append(std::string& out, std::string_view input, const Answer& answer) const {
   switch (format_) {
     case OutputFormat::kPlain:
-      out += input;
+      AppendTsvField(out, input);
       if (answer && answer->row) {
         out += plain_ending_of_code_[answer->code];
       } else {
@@ -118,10 +183,30 @@ void AnswerFormatter::Append(std::string& out, std::string_view input, const Ans
       }
       return;
     case OutputFormat::kExplain:
-      AppendExplain(out, database_, input, answer);
+      AppendExplain(out, database_, input, answer, nullptr);
       break;
     case OutputFormat::kJson:
-      AppendJson(out, database_, input, answer);
+      AppendJson(out, database_, input, answer, nullptr);
+      break;
+  }
+  out += '\n';
+}
+
+void AnswerFormatter::AppendPiece(std::string& out, std::string_view input,
+                                  const LookupAnswer& answer, const PieceEnds& piece) const {
+  switch (format_) {
+    case OutputFormat::kPlain:
+      AppendPlainColumns(out, input, answer);
+      out += '\t';
+      out += piece.first;
+      out += '\t';
+      out += piece.last;
+      break;
+    case OutputFormat::kExplain:
+      AppendExplain(out, database_, input, answer, &piece);
+      break;
+    case OutputFormat::kJson:
+      AppendJson(out, database_, input, answer, &piece);
       break;
   }
   out += '\n';

@@ -56,8 +56,8 @@ std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word
 }
 
 void PrintFileLine(std::FILE* out, const FileReport& report) {
-  std::fprintf(out, "%-32s %10zu %10zu %8zu\n", PathText(report.path.filename()).c_str(),
-               report.lines, report.rows, report.skipped_count);
+  std::fprintf(out, "%-32s %10zu %10zu %8zu %8zu %8zu\n", PathText(report.path.filename()).c_str(),
+               report.lines, report.rows, report.ipv6_rows, report.asn_rows, report.skipped_count);
 }
 
 void PrintSkips(std::FILE* out, const FileReport& report) {
@@ -103,7 +103,8 @@ int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FI
     problems = problems || report.skipped_count > 0;
   }
 
-  std::fprintf(out, "\n%-32s %10s %10s %8s\n", "file", "lines", "rows", "skipped");
+  std::fprintf(out, "\n%-32s %10s %10s %8s %8s %8s\n", "file", "lines", "ipv4", "ipv6", "asn",
+               "skipped");
   PrintFileLine(out, data.country_report);
   for (const FileReport& report : data.registry_reports) {
     PrintFileLine(out, report);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,11 @@ class ChunkReader {
   // The next chunk; only the last one of the input can end without a line end. False at the
   // end of the input or after a read error.
   bool Next(std::string& chunk);
+
+  // Whether a read would return without waiting for a writer, within `patience`: more input
+  // is waiting, or the input is a file, or it has ended. False at a terminal where nothing
+  // more was typed, or at the end of a pipe whose writer is slower than the reader.
+  [[nodiscard]] bool InputWaiting(std::chrono::milliseconds patience) const;
 
   [[nodiscard]] int read_error() const { return read_error_; }
 

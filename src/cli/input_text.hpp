@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "base/dotted_address.hpp"
+#include "cli/query_text.hpp"
 
 namespace zorvik {
 
@@ -17,8 +17,8 @@ inline constexpr std::size_t kShownOfLongLine = 80;
 
 struct LineTooLong {};
 
-// Why an input is not an address.
-using InputError = std::variant<AddressTextError, LineTooLong>;
+// Why an input is not an address, an AS number or a range.
+using InputError = std::variant<QueryTextError, LineTooLong>;
 
 // A short English description, such as "part 2 is above 255".
 std::string Describe(const InputError& error);

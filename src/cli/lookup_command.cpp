@@ -13,12 +13,15 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <variant>
 
+#include "base/ipv6_text.hpp"
 #include "base/utf8.hpp"
 #include "base/worker_threads.hpp"
 #include "cli/chunk_reader.hpp"
 #include "cli/input_text.hpp"
 #include "cli/write_failure.hpp"
+#include "lookup/partition_pieces.hpp"
 
 namespace zorvik {
 namespace {
@@ -36,35 +39,66 @@ struct Answers {
   std::size_t inputs = 0;
 };
 
-// Answers a batch of inputs together, so that their searches overlap (see AnswerAddresses). An
-// input longer than `longest` is not an address, and only its start is shown.
+// Writes the line for each piece of a range.
+template <typename Address, typename Index, typename Format>
+void AppendRange(const AnswerFormatter& formatter, std::string& out, std::string_view input,
+                 RecordKind kind, const Index& index, Address first, Address last, Format format) {
+  for (const Piece<Address>& piece : PiecesOf(index, first, last)) {
+    formatter.AppendPiece(out, input, AnswerOfRow(formatter.database(), kind, piece.row),
+                          {format(piece.first), format(piece.last)});
+  }
+}
+
+// Answers a batch of inputs together, so that the searches of each kind overlap (see
+// AnswerAddresses). An input longer than `longest` is not an address, and only its start is
+// shown.
 void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_view> inputs,
-                 std::size_t longest, Answers& answers) {
+                 std::size_t longest, QueryTextOptions reading, Answers& answers) {
   constexpr std::size_t kMost = 64;
-  std::array<std::uint32_t, kMost> addresses{};
-  std::array<LookupAnswer, kMost> found_answers{};
+  std::array<std::uint32_t, kMost> ipv4{};
+  std::array<Ipv6Address, kMost> ipv6{};
+  std::array<std::uint32_t, kMost> as_numbers{};
+  std::array<LookupAnswer, kMost> ipv4_answers{};
+  std::array<LookupAnswer, kMost> ipv6_answers{};
+  std::array<LookupAnswer, kMost> as_number_answers{};
+  std::array<Query, kMost> queries{};
   std::array<std::optional<InputError>, kMost> errors{};
   const AddressDatabase& database = formatter.database();
   for (std::size_t begin = 0; begin < inputs.size(); begin += kMost) {
     const std::span<const std::string_view> batch =
         inputs.subspan(begin, std::min(kMost, inputs.size() - begin));
-    std::size_t found = 0;
+    std::size_t ipv4_count = 0;
+    std::size_t ipv6_count = 0;
+    std::size_t as_number_count = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
+      errors[i].reset();
       if (batch[i].size() > longest) {
         errors[i] = LineTooLong{};
         continue;
       }
-      const auto address = ParseDottedAddress(batch[i]);
-      if (address) {
-        addresses[found++] = *address;
-        errors[i].reset();
-      } else {
-        errors[i] = address.error();
+      auto query = ParseQuery(batch[i], reading);
+      if (!query) {
+        errors[i] = std::move(query).error();
+        continue;
+      }
+      queries[i] = *query;
+      if (const auto* address = std::get_if<Ipv4Query>(&query->value)) {
+        ipv4[ipv4_count++] = address->address;
+      } else if (const auto* address6 = std::get_if<Ipv6Query>(&query->value)) {
+        ipv6[ipv6_count++] = address6->address;
+      } else if (const auto* number = std::get_if<AsNumberQuery>(&query->value)) {
+        as_numbers[as_number_count++] = number->number;
       }
     }
-    AnswerAddresses(database, std::span(addresses.data(), found),
-                    std::span(found_answers.data(), found));
-    std::size_t next = 0;
+    AnswerAddresses(database, std::span(ipv4.data(), ipv4_count),
+                    std::span(ipv4_answers.data(), ipv4_count));
+    AnswerAddresses(database, std::span(ipv6.data(), ipv6_count),
+                    std::span(ipv6_answers.data(), ipv6_count));
+    AnswerAsNumbers(database, std::span(as_numbers.data(), as_number_count),
+                    std::span(as_number_answers.data(), as_number_count));
+    std::size_t next_ipv4 = 0;
+    std::size_t next_ipv6 = 0;
+    std::size_t next_as_number = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       ++answers.inputs;
       if (errors[i]) {
@@ -73,15 +107,29 @@ void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_v
         formatter.Append(answers.output, shown, Unexpected(*errors[i]));
         answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(*errors[i]) +
                                                              "): " + std::string(shown)});
-      } else {
-        formatter.Append(answers.output, batch[i], found_answers[next++]);
+        continue;
+      }
+      const auto& value = queries[i].value;
+      if (std::holds_alternative<Ipv4Query>(value)) {
+        formatter.Append(answers.output, batch[i], ipv4_answers[next_ipv4++]);
+      } else if (std::holds_alternative<Ipv6Query>(value)) {
+        formatter.Append(answers.output, batch[i], ipv6_answers[next_ipv6++]);
+      } else if (std::holds_alternative<AsNumberQuery>(value)) {
+        formatter.Append(answers.output, batch[i], as_number_answers[next_as_number++]);
+      } else if (const auto* range = std::get_if<Ipv4RangeQuery>(&value)) {
+        AppendRange(formatter, answers.output, batch[i], RecordKind::kIpv4, database.index,
+                    range->first, range->last, FormatDottedAddress);
+      } else if (const auto* range6 = std::get_if<Ipv6RangeQuery>(&value)) {
+        AppendRange(formatter, answers.output, batch[i], RecordKind::kIpv6, database.ipv6_index,
+                    range6->first, range6->last, FormatIpv6Address);
       }
     }
   }
 }
 
 // Every line of a chunk; a line may end in CR LF.
-Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk) {
+Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk,
+                    QueryTextOptions reading) {
   Answers answers;
   answers.output.reserve(chunk.size() * 2);
   std::vector<std::string_view> lines;
@@ -94,7 +142,7 @@ Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk) {
     }
     lines.push_back(line);
   }
-  AnswerBatch(formatter, lines, kLongestInputLine, answers);
+  AnswerBatch(formatter, lines, kLongestInputLine, reading, answers);
   return answers;
 }
 
@@ -150,6 +198,9 @@ class AnswerWriter {
   int write_error_ = 0;
 };
 
+// How long the stream waits for more input before it writes the answers it has.
+constexpr std::chrono::milliseconds kWriterPatience{5};
+
 // One chunk of input on its way through the workers.
 struct Job {
   std::string input;
@@ -165,7 +216,7 @@ int LookUpArguments(const AddressDatabase& database, const std::vector<std::stri
   const std::vector<std::string_view> inputs(addresses.begin(), addresses.end());
   Answers answers;
   // The system bounds what a command line holds, so an argument is read whole however long.
-  AnswerBatch(formatter, inputs, std::numeric_limits<std::size_t>::max(), answers);
+  AnswerBatch(formatter, inputs, std::numeric_limits<std::size_t>::max(), streams.reading, answers);
   AnswerWriter writer(streams, "argument");
   writer.Write(answers);
   return writer.Status();
@@ -199,12 +250,26 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
       }
     };
     for (;;) {
+      // Before a read that would wait, every answer so far goes out, so that each line is
+      // answered as soon as it is in: `tail -f log | zorvik-lookup` shows its last line too.
+      // A writer that is only a little behind, as a program feeding a pipe is, gets a moment
+      // first, so that the chunks in flight keep the threads busy; on a file more input is
+      // always waiting and nothing changes.
+      if (!in_flight.empty()) {
+        write_finished(false);
+        if (!in_flight.empty() && !reader.InputWaiting(kWriterPatience)) {
+          while (!in_flight.empty() && writable) {
+            write_finished(true);
+          }
+        }
+      }
       auto job = std::make_unique<Job>();
       if (!writable || !reader.Next(job->input)) {
         break;
       }
-      job->answered = workers.Submit(
-          [&formatter, &work = *job] { work.answers = AnswerLines(formatter, work.input); });
+      job->answered = workers.Submit([&formatter, &work = *job, reading = streams.reading] {
+        work.answers = AnswerLines(formatter, work.input, reading);
+      });
       in_flight.push_back(std::move(job));
       write_finished(in_flight.size() >= most_in_flight);
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/answer_format.hpp"
+#include "cli/query_text.hpp"
 #include "lookup/address_database.hpp"
 
 namespace zorvik {
@@ -19,13 +20,15 @@ struct LookupStreams {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   OutputFormat format = OutputFormat::kPlain;
+  QueryTextOptions reading = {};
 };
 
-// Looks up each address given on the command line, one output line each, in order.
+// Looks up each address, AS number or range given on the command line, in order: one output
+// line for an address or an AS number, one for each piece of a range (see PiecesOf).
 int LookUpArguments(const AddressDatabase& database, const std::vector<std::string>& addresses,
                     LookupStreams streams);
 
-// Looks up one address per line of `in` (LF or CR LF), until the end of the input. Chunks of
+// Looks up one input per line of `in` (LF or CR LF), until the end of the input. Chunks of
 // lines are answered on `threads` threads (0: one for each usable processor) and written in
 // input order, in constant memory: a line over kLongestInputLine bytes is not an address and is
 // never kept whole. What an answering thread throws is thrown again here.

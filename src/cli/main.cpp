@@ -21,15 +21,18 @@ namespace {
 
 int Main(int argc, char** argv) {
   CLI::App app{
-      "Tells which country each IPv4 address belongs to, from the registries' allocation "
-      "statistics.\nWith no ADDRESS, reads one address per line from standard input.\n"
-      "Prints INPUT<TAB>CC<TAB>NAME for each.",
+      "Tells which country each IPv4 or IPv6 address, AS number (AS15169) or range "
+      "(a.b.c.d/len, a.b.c.d-e.f.g.h, x::/len) belongs to, from the registries' allocation "
+      "statistics.\nWith no ADDRESS, reads one per line from standard input.\n"
+      "Prints INPUT<TAB>CC<TAB>NAME for each, and for each piece of a range also its FIRST and "
+      "LAST address.",
       "zorvik-lookup"};
   std::string data_folder;
   std::vector<std::string> addresses;
   bool explain = false;
   bool json = false;
   bool check = false;
+  bool asn = false;
   app.add_option("--data", data_folder, "the data folder (default: data beside the executable)");
   auto* explain_flag = app.add_flag(
       "--explain", explain,
@@ -38,8 +41,14 @@ int Main(int argc, char** argv) {
   explain_flag->excludes(json_flag);
   auto* check_flag =
       app.add_flag("--check", check, "check the data folder and report on each file");
-  auto* address_option = app.add_option("ADDRESS", addresses, "addresses in dotted form");
-  check_flag->excludes(address_option)->excludes(explain_flag)->excludes(json_flag);
+  auto* asn_flag =
+      app.add_flag("--asn", asn, "read a bare number as an AS number (15169 as AS15169)");
+  auto* address_option =
+      app.add_option("ADDRESS", addresses, "addresses, AS numbers or ranges of addresses");
+  check_flag->excludes(address_option)
+      ->excludes(explain_flag)
+      ->excludes(json_flag)
+      ->excludes(asn_flag);
   app.set_version_flag("--version", std::string("zorvik-lookup ") + ZORVIK_VERSION);
 #ifdef _WIN32
   const zorvik::Utf8ConsoleOutput utf8_console;
@@ -87,6 +96,7 @@ int Main(int argc, char** argv) {
   streams.format = json      ? zorvik::OutputFormat::kJson
                    : explain ? zorvik::OutputFormat::kExplain
                              : zorvik::OutputFormat::kPlain;
+  streams.reading.bare_numbers_are_as_numbers = asn;
   if (!addresses.empty()) {
     return zorvik::LookUpArguments(*database, addresses, streams);
   }

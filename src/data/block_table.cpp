@@ -24,17 +24,31 @@ std::uint32_t IdOf(std::string_view text, TextIds& ids, std::vector<std::string>
   return last;
 }
 
+// Appends `from`, each row translated, to `to`. Grown by at least half, so that many small
+// parts appended one by one cost linear time.
+template <typename Row, typename Translate>
+void AppendTranslated(std::vector<Row>& to, const std::vector<Row>& from, Translate translate) {
+  const std::size_t begin = to.size();
+  const std::size_t needed = begin + from.size();
+  if (needed > to.capacity()) {
+    to.reserve(std::max(needed, to.capacity() + to.capacity() / 2));
+  }
+  to.resize(needed);
+  std::transform(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(begin),
+                 translate);
+}
+
 }  // namespace
 
 std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
   return IdOf(text.substr(0, kMaxDetail), detail_ids, details, last_detail_);
 }
 
-std::string BlockTable::DateOf(const AddressBlock& block) const {
-  if ((block.date & kDateNumber) == 0) {
-    return details[block.date];
+std::string BlockTable::DateText(std::uint32_t date_id) const {
+  if ((date_id & kDateNumber) == 0) {
+    return details[date_id];
   }
-  std::string date = std::to_string(block.date & ~kDateNumber);
+  std::string date = std::to_string(date_id & ~kDateNumber);
   return std::string(8 - std::min<std::size_t>(date.size(), 8), '0') + date;
 }
 
@@ -53,23 +67,18 @@ void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_
   for (const std::string& detail : part.details) {
     detail_ids.push_back(table.IdOfDetail(detail));
   }
-  // Grown by at least half, so that many small parts appended one by one cost linear time.
-  const std::size_t begin = table.rows.size();
-  const std::size_t needed = begin + part.rows.size();
-  if (needed > table.rows.capacity()) {
-    table.rows.reserve(std::max(needed, table.rows.capacity() + table.rows.capacity() / 2));
-  }
-  table.rows.resize(needed);
-  std::transform(part.rows.begin(), part.rows.end(), table.rows.begin() + begin,
-                 [&](AddressBlock block) {
-                   block.cc = code_ids[block.cc];
-                   block.line += line_offset;
-                   block.status = detail_ids[block.status];
-                   if ((block.date & BlockTable::kDateNumber) == 0) {
-                     block.date = detail_ids[block.date];
-                   }
-                   return block;
-                 });
+  const auto translate = [&](auto block) {
+    block.cc = code_ids[block.cc];
+    block.line += line_offset;
+    block.status = detail_ids[block.status];
+    if ((block.date & BlockTable::kDateNumber) == 0) {
+      block.date = detail_ids[block.date];
+    }
+    return block;
+  };
+  AppendTranslated(table.rows, part.rows, translate);
+  AppendTranslated(table.ipv6_rows, part.ipv6_rows, translate);
+  AppendTranslated(table.asn_rows, part.asn_rows, translate);
 }
 
 }  // namespace zorvik

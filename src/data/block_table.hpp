@@ -8,21 +8,57 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ipv6_address.hpp"
+
 namespace zorvik {
 
 using CodeId = std::uint32_t;
 
-// One IPv4 allocation: the addresses start to start + value - 1.
+// The kinds of record the registries' files hold.
+enum class RecordKind : std::uint8_t { kIpv4, kIpv6, kAsn };
+
+// One IPv4 allocation: the addresses start to start + value - 1. An AS-number record is kept
+// in the same form: the numbers start to start + value - 1.
 struct AddressBlock {
   CodeId cc = 0;              // the country code as in field 2, see BlockTable::codes
   std::uint32_t start = 0;    // field 4, converted when loading
-  std::uint32_t value = 0;    // field 5: the number of addresses, 1 to 2^31 - 1
+  std::uint32_t value = 0;    // field 5: the number of addresses, 1 to 2^31 - 1 (of AS numbers,
+                              // 1 to 2^32 - 1)
   std::uint32_t line = 0;     // the line of the registry file the block came from
   std::uint8_t registry = 0;  // index into kRegistryFiles
   // Fields 6 and 7, kept only to show where an answer comes from (see BlockTable::DateOf
   // and StatusOf).
   std::uint32_t date = 0;
   std::uint32_t status = 0;
+};
+
+// The bits after the first `prefix_length` (0 to 128) of an address: the host part of a prefix.
+constexpr Ipv6Address HostBitsOf(int prefix_length) {
+  const auto ones = [](int bits) {
+    return bits <= 0    ? std::uint64_t{0}
+           : bits >= 64 ? ~std::uint64_t{0}
+                        : (std::uint64_t{1} << bits) - 1;
+  };
+  const int host_bits = 128 - prefix_length;
+  return {ones(host_bits - 64), ones(host_bits)};
+}
+
+// One IPv6 allocation: the prefix of `prefix_length` bits that `start` begins, the bits of
+// `start` after the prefix all zero. The other fields are as in AddressBlock.
+struct Ipv6Block {
+  Ipv6Address start;
+  CodeId cc = 0;
+  std::uint32_t line = 0;
+  std::uint32_t date = 0;
+  std::uint32_t status = 0;
+  std::uint8_t prefix_length = 0;  // 0 to 128
+  std::uint8_t registry = 0;
+
+  // The last address of the prefix.
+  [[nodiscard]] Ipv6Address last() const {
+    const Ipv6Address host = HostBitsOf(prefix_length);
+    return {start.high | host.high, start.low | host.low};
+  }
 };
 
 // Lets a map keyed by strings be searched with a view, without making a string first.
@@ -34,8 +70,12 @@ struct TextHash {
 };
 using TextIds = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
 
+// The registries' records of the three kinds, each kind in load order: registries in order,
+// each in file order. The kinds share their codes and texts.
 struct BlockTable {
-  std::vector<AddressBlock> rows;  // in load order: registries in order, each in file order
+  std::vector<AddressBlock> rows;  // IPv4
+  std::vector<Ipv6Block> ipv6_rows;
+  std::vector<AddressBlock> asn_rows;
   std::vector<std::string> codes;  // each distinct country code once, indexed by CodeId
   TextIds code_ids;
   // The distinct date and status texts, each cut to kMaxDetail bytes. A date of eight digits,
@@ -46,11 +86,19 @@ struct BlockTable {
   static constexpr std::size_t kMaxDetail = 64;
   static constexpr std::uint32_t kDateNumber = 0x80000000U;  // flags a date kept as a number
 
-  [[nodiscard]] std::string_view CodeOf(const AddressBlock& block) const { return codes[block.cc]; }
-  [[nodiscard]] std::string DateOf(const AddressBlock& block) const;
-  [[nodiscard]] std::string_view StatusOf(const AddressBlock& block) const {
+  template <typename Block>
+  [[nodiscard]] std::string_view CodeOf(const Block& block) const {
+    return codes[block.cc];
+  }
+  template <typename Block>
+  [[nodiscard]] std::string DateOf(const Block& block) const {
+    return DateText(block.date);
+  }
+  template <typename Block>
+  [[nodiscard]] std::string_view StatusOf(const Block& block) const {
     return details[block.status];
   }
+  [[nodiscard]] std::string DateText(std::uint32_t date) const;
   std::uint32_t IdOfDetail(std::string_view text);
   CodeId IdOfCode(std::string_view code);
 

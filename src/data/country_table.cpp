@@ -31,7 +31,8 @@ Expected<LoadedCountries, LoadError> LoadCountryTable(const std::filesystem::pat
   loaded.report.rows = loaded.table.rows.size();
   if (loaded.table.rows.empty()) {
     return Unexpected(
-        LoadError{path, 0, "holds no country names: no line has a name and a code, TAB-separated"});
+        LoadError{path, 0, "holds no country names: no line has a name and a code, TAB-separated",
+                  LoadFailureKind::kNoCountryNames});
   }
   return loaded;
 }

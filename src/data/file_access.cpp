@@ -17,8 +17,24 @@
 namespace zorvik {
 namespace {
 
-std::string TooLarge(std::uint64_t largest) {
-  return "is larger than " + std::to_string(largest >> 20) + " MiB, too large for a data file";
+LoadError TooLarge(const std::filesystem::path& path, std::uint64_t largest) {
+  return {path, 0,
+          "is larger than " + std::to_string(largest >> 20) + " MiB, too large for a data file",
+          LoadFailureKind::kTooLarge};
+}
+
+// What a failed open() or CreateFile() means to the user.
+LoadFailureKind KindOfOpenFailure(int cause) {
+  switch (cause) {
+    case ENOENT:
+    case ENOTDIR:
+      return LoadFailureKind::kNotFound;
+    case EACCES:
+    case EPERM:
+      return LoadFailureKind::kNoPermission;
+    default:
+      return LoadFailureKind::kReadFailed;
+  }
 }
 
 // Reads with `read_some(into, wanted)` (bytes read, 0 at the end, -1 with errno on failure)
@@ -38,13 +54,13 @@ Expected<std::string, LoadError> ReadToTheEnd(const std::filesystem::path& path,
       return used + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
     });
     if (got < 0) {
-      return Unexpected(LoadError{path, 0, std::strerror(errno)});
+      return Unexpected(LoadError{path, 0, std::strerror(errno), LoadFailureKind::kReadFailed});
     }
     if (got == 0) {
       return bytes;
     }
     if (bytes.size() > largest) {
-      return Unexpected(LoadError{path, 0, TooLarge(largest)});
+      return Unexpected(TooLarge(path, largest));
     }
     wanted = std::size_t{1} << 16;
   }
@@ -55,14 +71,15 @@ Expected<std::string, LoadError> ReadToTheEnd(const std::filesystem::path& path,
 Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path, HANDLE file,
                                               std::uint64_t largest) {
   if (GetFileType(file) != FILE_TYPE_DISK) {
-    return Unexpected(LoadError{path, 0, "is not a regular file (a pipe or a device)"});
+    return Unexpected(LoadError{path, 0, "is not a regular file (a pipe or a device)",
+                                LoadFailureKind::kNotRegularFile});
   }
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file, &size) == 0) {
-    return Unexpected(LoadError{path, 0, "its size cannot be read"});
+    return Unexpected(LoadError{path, 0, "its size cannot be read", LoadFailureKind::kReadFailed});
   }
   if (static_cast<std::uint64_t>(size.QuadPart) > largest) {
-    return Unexpected(LoadError{path, 0, TooLarge(largest)});
+    return Unexpected(TooLarge(path, largest));
   }
   return ReadToTheEnd(path, static_cast<std::uint64_t>(size.QuadPart), largest,
                       [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
@@ -99,19 +116,20 @@ std::filesystem::file_type TypeOf(mode_t mode) {
   return S_ISREG(mode) ? file_type::regular : file_type::unknown;
 }
 
-std::string KindOf(mode_t mode) {
+LoadError NotRegular(const std::filesystem::path& path, mode_t mode) {
   using std::filesystem::file_type;
   const file_type type = TypeOf(mode);
   switch (type) {
     case file_type::directory:
-      return "is a folder, not a file";
+      return {path, 0, "is a folder, not a file", LoadFailureKind::kFolder};
     case file_type::fifo:
     case file_type::socket:
     case file_type::character:
     case file_type::block:
-      return "is " + std::string(KindOfFile(type)) + ", not a regular file";
+      return {path, 0, "is " + std::string(KindOfFile(type)) + ", not a regular file",
+              LoadFailureKind::kNotRegularFile};
     default:
-      return "is not a regular file";
+      return {path, 0, "is not a regular file", LoadFailureKind::kNotRegularFile};
   }
 }
 
@@ -119,13 +137,13 @@ Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path,
                                               std::uint64_t largest) {
   struct stat status {};
   if (fstat(file, &status) != 0) {
-    return Unexpected(LoadError{path, 0, std::strerror(errno)});
+    return Unexpected(LoadError{path, 0, std::strerror(errno), LoadFailureKind::kReadFailed});
   }
   if (!S_ISREG(status.st_mode)) {
-    return Unexpected(LoadError{path, 0, KindOf(status.st_mode)});
+    return Unexpected(NotRegular(path, status.st_mode));
   }
   if (static_cast<std::uint64_t>(status.st_size) > largest) {
-    return Unexpected(LoadError{path, 0, TooLarge(largest)});
+    return Unexpected(TooLarge(path, largest));
   }
   return ReadToTheEnd(path, static_cast<std::uint64_t>(status.st_size), largest,
                       [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
@@ -170,7 +188,7 @@ Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
 #ifdef _WIN32
   std::error_code status_error;
   if (std::filesystem::is_directory(path, status_error)) {
-    return Unexpected(LoadError{path, 0, "is a folder, not a file"});
+    return Unexpected(LoadError{path, 0, "is a folder, not a file", LoadFailureKind::kFolder});
   }
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -182,7 +200,7 @@ Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
     if (code == ENOENT && std::filesystem::is_regular_file(path.parent_path(), status_error)) {
       code = ENOTDIR;
     }
-    return Unexpected(LoadError{path, 0, std::strerror(code)});
+    return Unexpected(LoadError{path, 0, std::strerror(code), KindOfOpenFailure(code)});
   }
   auto bytes = ReadOpenFile(path, file, largest);
   CloseHandle(file);
@@ -195,9 +213,9 @@ Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
     // A socket cannot be opened at all; say what it is rather than what open said.
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-      return Unexpected(LoadError{path, 0, KindOf(status.st_mode)});
+      return Unexpected(NotRegular(path, status.st_mode));
     }
-    return Unexpected(LoadError{path, 0, std::strerror(cause)});
+    return Unexpected(LoadError{path, 0, std::strerror(cause), KindOfOpenFailure(cause)});
   }
   auto bytes = ReadOpenFile(path, file, largest);
   close(file);

@@ -31,7 +31,7 @@ struct FileReport {
 
   std::filesystem::path path;
   std::size_t lines = 0;
-  std::size_t rows = 0;
+  std::size_t rows = 0;  // of a registry file, its IPv4 rows
   std::size_t skipped_count = 0;
   std::vector<SkippedLine> skipped;  // the first kKeptSkips of them, in file order
   std::string first_line;            // the start of the file's first line, to tell what the file is
@@ -41,6 +41,8 @@ struct FileReport {
                                    // lines whose field 1 is its word
   std::size_t records = 0;         // the registry's records of every kind (ipv4, ipv6, asn)
   std::size_t ipv4_records = 0;    // its IPv4 records, rows and skipped lines alike
+  std::size_t ipv6_rows = 0;
+  std::size_t asn_rows = 0;
   StatedCounts stated;
 
   // A file cut off in the middle holds fewer IPv4 records than its summary line says.

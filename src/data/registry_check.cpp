@@ -38,16 +38,19 @@ std::optional<LoadError> CheckVersionLine(const std::filesystem::path& path,
       return LoadError{path, lines.line_number(),
                        "not a registry statistics file: the first line that is not a comment "
                        "should be the version line, but it is \"" +
-                           Excerpt(line) + "\""};
+                           Excerpt(line) + "\"",
+                       LoadFailureKind::kNotRegistryFile};
     }
     if (fields[2] != word) {
       return LoadError{path, lines.line_number(),
                        "the version line names the registry \"" + std::string(fields[2]) +
-                           "\", not \"" + std::string(word) + "\""};
+                           "\", not \"" + std::string(word) + "\"",
+                       LoadFailureKind::kNotRegistryFile};
     }
     return std::nullopt;
   }
-  return LoadError{path, 0, "not a registry statistics file: it has no version line"};
+  return LoadError{path, 0, "not a registry statistics file: it has no version line",
+                   LoadFailureKind::kNotRegistryFile};
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ void JoinReport(FileReport& report, FileReport& piece) {
     report.skipped.push_back({report.lines + skip.line, std::move(skip.reason)});
   }
   report.rows += piece.rows;
+  report.ipv6_rows += piece.ipv6_rows;
+  report.asn_rows += piece.asn_rows;
   report.lines += piece.lines;
   report.registry_lines += piece.registry_lines;
   report.records += piece.records;
@@ -172,7 +174,8 @@ Expected<std::vector<FileReport>, LoadError> LoadFiles(std::span<const RegistryF
       table.rows.resize(rows_before);
       return Unexpected(LoadError{
           files[i].path, 0,
-          "holds no statistics of " + std::string(kRegistryFiles.at(files[i].registry).word)});
+          "holds no statistics of " + std::string(kRegistryFiles.at(files[i].registry).word),
+          LoadFailureKind::kNotRegistryFile});
     }
   }
   if (read_error) {

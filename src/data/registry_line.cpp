@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/dotted_address.hpp"
 #include "base/fields.hpp"
+#include "base/ipv6_text.hpp"
 #include "data/data_folder.hpp"
 
 namespace zorvik {
@@ -72,6 +73,60 @@ Expected<AddressBlock, std::string> ParseBlock(std::string_view start_text,
   return block;
 }
 
+constexpr std::uint64_t kAsNumberSpace = std::uint64_t{1} << 32;
+
+// The AS numbers that fields 4 and 5 describe, or why they cannot be a block.
+Expected<AddressBlock, std::string> ParseAsnBlock(std::string_view start_text,
+                                                  std::string_view value_text) {
+  const auto start = DecimalNumber(start_text);
+  if (!start && start.error() == std::errc::invalid_argument) {
+    return Unexpected(std::string("start is not decimal digits"));
+  }
+  if (!start || *start >= kAsNumberSpace) {
+    return Unexpected(std::string("start is above 4294967295"));
+  }
+  const auto value = DecimalNumber(value_text);
+  if (!value && value.error() == std::errc::invalid_argument) {
+    return Unexpected(std::string("value is not decimal digits"));
+  }
+  if (value && *value == 0) {
+    return Unexpected(std::string("value is 0"));
+  }
+  // A count of 2^32 from 0 would end at the last number, but does not fit the row; no registry
+  // gives all AS numbers to one holder.
+  if (!value || *value >= kAsNumberSpace || *start + *value > kAsNumberSpace) {
+    return Unexpected(std::string("numbers run past 4294967295"));
+  }
+  AddressBlock block;
+  block.start = static_cast<std::uint32_t>(*start);
+  block.value = static_cast<std::uint32_t>(*value);
+  return block;
+}
+
+// The IPv6 prefix that fields 4 and 5 describe, or why they cannot be one.
+Expected<Ipv6Block, std::string> ParseIpv6Block(std::string_view start_text,
+                                                std::string_view length_text) {
+  const auto start = ParseIpv6Address(start_text);
+  if (!start) {
+    return Unexpected("start is not an IPv6 address: " + Describe(start.error()));
+  }
+  const auto length = DecimalNumber(length_text);
+  if (!length && length.error() == std::errc::invalid_argument) {
+    return Unexpected(std::string("prefix length is not decimal digits"));
+  }
+  if (!length || *length > 128) {
+    return Unexpected(std::string("prefix length is above 128"));
+  }
+  Ipv6Block block;
+  block.start = *start;
+  block.prefix_length = static_cast<std::uint8_t>(*length);
+  const Ipv6Address host = HostBitsOf(block.prefix_length);
+  if ((start->high & host.high) != 0 || (start->low & host.low) != 0) {
+    return Unexpected("start has bits set past the prefix length " + std::to_string(*length));
+  }
+  return block;
+}
+
 // A date of exactly eight digits, kept in the row as its number.
 std::optional<std::uint32_t> DateNumber(std::string_view date) {
   if (date.size() != 8) {
@@ -119,15 +174,15 @@ void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
     AddSummary(type, fields);
     return;
   }
-  if (type == "ipv6" || type == "asn") {
-    ++report_.records;
-    return;
-  }
-  if (type != "ipv4") {
+  const std::optional<RecordKind> kind = type == "ipv4"   ? RecordKind::kIpv4
+                                         : type == "ipv6" ? RecordKind::kIpv6
+                                         : type == "asn"  ? std::optional(RecordKind::kAsn)
+                                                          : std::nullopt;
+  if (!kind) {
     return;
   }
   ++report_.records;
-  ++report_.ipv4_records;
+  report_.ipv4_records += kind == RecordKind::kIpv4 ? 1 : 0;
   std::array<std::string_view, 4> rest{};  // start, value, date, status
   std::size_t count = 0;
   while (fields.has_next() && count < rest.size()) {
@@ -137,7 +192,27 @@ void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
     report_.Skip(line_number, "fewer than five fields");
     return;
   }
-  auto block = ParseBlock(rest[0], rest[1]);
+  switch (*kind) {
+    case RecordKind::kIpv4:
+      AddRow(ParseBlock(rest[0], rest[1]), table_.rows, report_.rows, cc, rest, line_number);
+      break;
+    case RecordKind::kIpv6:
+      AddRow(ParseIpv6Block(rest[0], rest[1]), table_.ipv6_rows, report_.ipv6_rows, cc, rest,
+             line_number);
+      break;
+    case RecordKind::kAsn:
+      AddRow(ParseAsnBlock(rest[0], rest[1]), table_.asn_rows, report_.asn_rows, cc, rest,
+             line_number);
+      break;
+  }
+}
+
+// Adds the block that a record's fields gave, with the fields every kind shares, or skips the
+// line with the reason it gave none.
+template <typename Block>
+void RegistryLineLoader::AddRow(Expected<Block, std::string> block, std::vector<Block>& rows,
+                                std::size_t& row_count, std::string_view cc,
+                                std::span<const std::string_view> rest, std::size_t line_number) {
   if (!block) {
     report_.Skip(line_number, block.error());
     return;
@@ -148,8 +223,8 @@ void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
   const auto date = DateNumber(rest[2]);
   block->date = date ? BlockTable::kDateNumber | *date : table_.IdOfDetail(rest[2]);
   block->status = table_.IdOfDetail(rest[3]);
-  table_.rows.push_back(*block);
-  ++report_.rows;
+  rows.push_back(*block);
+  ++row_count;
 }
 
 // A summary line: the registry, "*", a record type, "*", the count of that type.

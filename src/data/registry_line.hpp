@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/expected.hpp"
 #include "base/fields.hpp"
 #include "data/block_table.hpp"
 #include "data/file_report.hpp"
@@ -16,9 +20,10 @@ bool IsVersionNumber(std::string_view text);
 
 // Turns the decoded lines of one registry's file into rows of `table`, reading each line by
 // its fields. A line becomes a row when its field 1 is the registry's word, its field 2 is not
-// "*" and its field 3 is "ipv4"; such a line that cannot become a block is skipped in `report`
-// with its reason. Counts in `report` the rows, the registry's lines and records, and what
-// its version and summary lines say; the lines are the caller's to count.
+// "*" and its field 3 is "ipv4", "ipv6" or "asn" (a row of that kind); such a line that cannot
+// become a block is skipped in `report` with its reason. Counts in `report` the rows, the
+// registry's lines and records, and what its version and summary lines say; the lines are the
+// caller's to count.
 class RegistryLineLoader {
  public:
   RegistryLineLoader(std::size_t registry, BlockTable& table, FileReport& report);
@@ -26,6 +31,9 @@ class RegistryLineLoader {
   void Add(std::string_view line, std::size_t line_number);
 
  private:
+  template <typename Block>
+  void AddRow(Expected<Block, std::string> block, std::vector<Block>& rows, std::size_t& row_count,
+              std::string_view cc, std::span<const std::string_view> rest, std::size_t line_number);
   void AddSummary(std::string_view type, FieldCursor& fields);
   void AddOtherLine(std::string_view first, FieldCursor& fields);
 

@@ -11,8 +11,10 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
   if (!data) {
     return Unexpected(data.error());
   }
-  AddressDatabase database{std::move(data).value(), {}, {}};
+  AddressDatabase database{std::move(data).value(), {}, {}, {}, {}};
   database.index = BuildBlockIndex(database.data.blocks.rows);
+  database.ipv6_index = BuildIpv6Index(database.data.blocks.ipv6_rows);
+  database.asn_index = BuildBlockIndex(database.data.blocks.asn_rows);
   for (const std::string& code : database.data.blocks.codes) {
     database.country_row_of_code.push_back(CountryRowOf(database.data.countries, code));
   }
@@ -21,26 +23,57 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
 
 namespace {
 
-LookupAnswer AnswerOfOwner(const AddressDatabase& database, BlockIndex::Owner owner) {
+LookupAnswer AnswerOfOwner(const AddressDatabase& database, RecordKind kind,
+                           BlockIndex::Owner owner) {
   if (owner.row == BlockIndex::kNoRow) {
-    return {};
+    LookupAnswer none;
+    none.kind = kind;
+    return none;
   }
-  return {owner.row, database.data.blocks.codes[owner.cc], database.NameOfCode(owner.cc), owner.cc};
+  return {owner.row, database.data.blocks.codes[owner.cc], database.NameOfCode(owner.cc), owner.cc,
+          kind};
+}
+
+// Answers in batches, so that the owners' searches overlap.
+template <typename Value, typename Index>
+void AnswerInBatches(const AddressDatabase& database, const Index& index, RecordKind kind,
+                     std::span<const Value> values, std::span<LookupAnswer> answers) {
+  constexpr std::size_t kBatch = 64;
+  std::array<BlockIndex::Owner, kBatch> owners{};
+  for (std::size_t begin = 0; begin < values.size(); begin += kBatch) {
+    const std::size_t count = std::min(kBatch, values.size() - begin);
+    FindOwners(index, values.subspan(begin, count), std::span(owners.data(), count));
+    for (std::size_t i = 0; i < count; ++i) {
+      answers[begin + i] = AnswerOfOwner(database, kind, owners[i]);
+    }
+  }
 }
 
 }  // namespace
 
 void AnswerAddresses(const AddressDatabase& database, std::span<const std::uint32_t> addresses,
                      std::span<LookupAnswer> answers) {
-  constexpr std::size_t kBatch = 64;
-  std::array<BlockIndex::Owner, kBatch> owners{};
-  for (std::size_t begin = 0; begin < addresses.size(); begin += kBatch) {
-    const std::size_t count = std::min(kBatch, addresses.size() - begin);
-    FindOwners(database.index, addresses.subspan(begin, count), std::span(owners.data(), count));
-    for (std::size_t i = 0; i < count; ++i) {
-      answers[begin + i] = AnswerOfOwner(database, owners[i]);
-    }
+  AnswerInBatches(database, database.index, RecordKind::kIpv4, addresses, answers);
+}
+
+void AnswerAddresses(const AddressDatabase& database, std::span<const Ipv6Address> addresses,
+                     std::span<LookupAnswer> answers) {
+  AnswerInBatches(database, database.ipv6_index, RecordKind::kIpv6, addresses, answers);
+}
+
+void AnswerAsNumbers(const AddressDatabase& database, std::span<const std::uint32_t> numbers,
+                     std::span<LookupAnswer> answers) {
+  AnswerInBatches(database, database.asn_index, RecordKind::kAsn, numbers, answers);
+}
+
+LookupAnswer AnswerOfRow(const AddressDatabase& database, RecordKind kind, std::uint32_t row) {
+  if (row == BlockIndex::kNoRow) {
+    return AnswerOfOwner(database, kind, {row, 0});
   }
+  const CodeId code = kind == RecordKind::kIpv4   ? database.index.code_of_row[row]
+                      : kind == RecordKind::kIpv6 ? database.ipv6_index.code_of_row[row]
+                                                  : database.asn_index.code_of_row[row];
+  return AnswerOfOwner(database, kind, {row, code});
 }
 
 LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {

@@ -196,7 +196,7 @@ TEST(FullOutput, EveryCommandReportsItAndEndsWithStatusTwo) {
 }
 
 // A NUL byte in typed text is a character like a letter: after a part's digits it is ignored,
-// and the input is echoed whole, NUL included, on standard output and in the message.
+// and the input is echoed whole, the NUL escaped on standard output and as it is in the message.
 TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {
   const TestFolder folder;
   WriteDataFolder(folder, Fixture());
@@ -204,11 +204,10 @@ TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {
                                             "8.8.8.8\0\n1.2\0.3.4\n\0\n\0"
                                             "1.2.3.4\n"sv);
   EXPECT_EQ(plain.out,
-            "8.8.8.8\0\tUS\tUnited States\n"
-            "1.2\0.3.4\tAU\tAustralia\n"
-            "\0\t\t\n"
-            "\0"
-            "1.2.3.4\t\t\n"sv);  // a part that starts with NUL is 0: 0.2.3.4
+            "8.8.8.8\\x00\tUS\tUnited States\n"
+            "1.2\\x00.3.4\tAU\tAustralia\n"
+            "\\x00\t\t\n"
+            "\\x001.2.3.4\t\t\n"sv);  // a part that starts with NUL is 0: 0.2.3.4
   EXPECT_EQ(plain.err, "zorvik-lookup: line 3: not an address (fewer than four parts): \0\n"sv);
   EXPECT_EQ(plain.status, kSomeNotAddresses);
 

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/input_text.hpp"
 #include "code_page.hpp"
+#include "data/data_folder.hpp"
 #ifndef _WIN32
 #include "cli/program_run.hpp"
 #endif
@@ -41,10 +47,13 @@ void WriteFixture(const TestFolder& folder) {
       "\x93\xfa\x96\x7b\tJP\r\nUnited States\tUS\r\n"
       "Say \"hi\" \\ \x01 bye\tQQ\r\n";  // a name that JSON must escape
   files.apnic =
-      "2|apnic|20260213|3|19830613|20260212|+1000\n"
+      "2|apnic|20260213|6|19830613|20260212|+1000\n"
       "apnic|JP|ipv4|125.58.192.0|8192|20050101|allocated\n"
       "apnic||ipv4|192.0.2.0|256|20200101|reserved\n"
-      "apnic|QQ|ipv4|198.51.100.0|256|20200101|assigned\n";
+      "apnic|QQ|ipv4|198.51.100.0|256|20200101|assigned\n"
+      "apnic|QQ|ipv6|2001:0200:0100::|48|20200101|assigned\n"
+      "apnic|JP|ipv6|2001:200::|35|19990813|allocated\n"
+      "apnic|JP|asn|2497|32|20020405|allocated\n";
   files.arin = "arin|US|ipv4|8.0.0.0|16777216|19921201|allocated\n";
   WriteDataFolder(folder, files);
 }
@@ -64,11 +73,12 @@ class LookupCommand : public ::testing::Test {
   };
 
   Run Stream(std::string_view input, OutputFormat format = OutputFormat::kPlain,
-             unsigned threads = 0) {
+             unsigned threads = 0, QueryTextOptions reading = {}) {
     const TempFile in = FileHolding(input);
     const TempFile out = EmptyFile();
     const TempFile err = EmptyFile();
-    const int status = LookUpStream(*database_, in.get(), {out.get(), err.get(), format}, threads);
+    const int status =
+        LookUpStream(*database_, in.get(), {out.get(), err.get(), format, reading}, threads);
     return {status, Contents(out.get()), Contents(err.get())};
   }
 
@@ -87,6 +97,67 @@ TEST_F(LookupCommand, OneLinePerInputInOrder) {
             " 8.8.4.4x\tUS\tUnited States\n");
   EXPECT_EQ(run.err, "zorvik-lookup: line 4: not an address (part 3 is above 255): 1.2.300.4\n");
   EXPECT_EQ(run.status, kSomeNotAddresses);
+}
+
+// Each answer line has its three fields (seven with --explain), whatever the input holds.
+TEST_F(LookupCommand, EchoedInputIsEscapedSoTheFieldsStayApart) {
+  ZORVIK_SKIP_UNLESS_CP932();
+  const Run plain = Stream(std::string("8.8.8.8\t1.1.1.1\nx\\y\x01\n", 20));
+  EXPECT_EQ(plain.out, "8.8.8.8\\t1.1.1.1\tUS\tUnited States\nx\\\\y\\x01\t\t\n");
+  const Run explain = Stream("a\tb\n", OutputFormat::kExplain);
+  EXPECT_EQ(explain.out, "a\\tb\t\t\t\t\t\t\t\t\n");
+  // The data's own texts are fields too: a name with a backslash and a control byte.
+  const Run name = Stream("198.51.100.1\n");
+  EXPECT_EQ(name.out, "198.51.100.1\tQQ\tSay \"hi\" \\\\ \\x01 bye\n");
+}
+
+// IPv6 addresses, AS numbers and ranges beside IPv4 addresses; a range gives a line for each
+// block or gap it overlaps, cut to the range.
+TEST_F(LookupCommand, AnswersEveryKindOfInput) {
+  ZORVIK_SKIP_UNLESS_CP932();
+  const Run run = Stream(
+      "2001:200::1\n2001:db8::1\nAS2497\nas2528\nAS2529\n::ffff:125.58.193.3\n"
+      "2001:200:100::/47\n125.58.192.0-125.58.224.255\n8.0.0.0/8\n15169\n");
+  EXPECT_EQ(run.out,
+            "2001:200::1\tJP\t日本\n"
+            "2001:db8::1\t\t\n"
+            "AS2497\tJP\t日本\n"
+            "as2528\tJP\t日本\n"
+            "AS2529\t\t\n"
+            "::ffff:125.58.193.3\tJP\t日本\n"
+            "2001:200:100::/47\tQQ\tSay \"hi\" \\\\ \\x01 bye\t2001:200:100::\t"
+            "2001:200:100:ffff:ffff:ffff:ffff:ffff\n"
+            "2001:200:100::/47\tJP\t日本\t2001:200:101::\t2001:200:101:ffff:ffff:ffff:ffff:ffff\n"
+            "125.58.192.0-125.58.224.255\tJP\t日本\t125.58.192.0\t125.58.223.255\n"
+            "125.58.192.0-125.58.224.255\t\t\t125.58.224.0\t125.58.224.255\n"
+            "8.0.0.0/8\tUS\tUnited States\t8.0.0.0\t8.255.255.255\n"
+            "15169\t\t\n");
+  EXPECT_EQ(run.err, "zorvik-lookup: line 10: not an address (fewer than four parts): 15169\n");
+  const Run as_numbers = Stream("2497\nAS2528\n", OutputFormat::kPlain, 0, {true});
+  EXPECT_EQ(as_numbers.out, "2497\tJP\t日本\nAS2528\tJP\t日本\n");
+  EXPECT_EQ(as_numbers.status, kAllAddresses);
+}
+
+TEST_F(LookupCommand, ExplainAndJsonWriteIpv6InItsCanonicalForm) {
+  ZORVIK_SKIP_UNLESS_CP932();
+  const Run explain = Stream("2001:0200:0100:0000::0001\nAS2500\n", OutputFormat::kExplain);
+  EXPECT_EQ(explain.out,
+            "2001:0200:0100:0000::0001\tQQ\tSay \"hi\" \\\\ \\x01 bye\tapnic\t2001:200:100::\t"
+            "2001:200:100:ffff:ffff:ffff:ffff:ffff\tdelegated-apnic-latest.vorn:5\t20200101\t"
+            "assigned\n"
+            "AS2500\tJP\t日本\tapnic\t2497\t2528\tdelegated-apnic-latest.vorn:7\t20020405\t"
+            "allocated\n");
+  // A gap of a range: found false, with its own first and last.
+  const Run json = Stream("2001:200:1::/48\n10.0.0.0-10.0.0.9\n", OutputFormat::kJson);
+  EXPECT_EQ(json.out,
+            "{\"input\":\"2001:200:1::/48\",\"found\":true,\"cc\":\"JP\",\"name\":\"日本\","
+            "\"registry\":\"apnic\",\"first\":\"2001:200:1::\","
+            "\"last\":\"2001:200:1:ffff:ffff:ffff:ffff:ffff\","
+            "\"source\":\"delegated-apnic-latest.vorn:6\",\"date\":\"19990813\","
+            "\"status\":\"allocated\"}\n"
+            "{\"input\":\"10.0.0.0-10.0.0.9\",\"found\":false,\"cc\":null,\"name\":null,"
+            "\"registry\":null,\"first\":\"10.0.0.0\",\"last\":\"10.0.0.9\",\"source\":null,"
+            "\"date\":null,\"status\":null}\n");
 }
 
 TEST_F(LookupCommand, AllAddressesGiveStatusZero) {
@@ -219,6 +290,54 @@ TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
   EXPECT_EQ(status, kSomeNotAddresses);
 }
 
+#ifndef _WIN32
+// Reads from `descriptor` until `wanted` bytes are in, or `patience` passes with none coming.
+std::string ReadWithin(int descriptor, std::size_t wanted, std::chrono::milliseconds patience) {
+  std::string got;
+  while (got.size() < wanted) {
+    pollfd readable{descriptor, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(patience.count())) <= 0) {
+      break;
+    }
+    char buffer[256];
+    const ssize_t n = read(descriptor, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// As `tail -f log | zorvik-lookup` has it: each answer is out while the writer is still there,
+// before another line or the end of the input comes.
+TEST_F(LookupCommand, EachLineIsAnsweredBeforeTheNextArrives) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  std::FILE* in = fdopen(input[0], "r");
+  std::FILE* out = fdopen(output[1], "w");
+  const TempFile err = EmptyFile();
+  std::thread command([&] { LookUpStream(*database_, in, {out, err.get()}, 2); });
+
+  const std::string first = "8.8.8.8\tUS\tUnited States\n";
+  ASSERT_EQ(write(input[1], "8.8.8.8\n", 8), 8);
+  EXPECT_EQ(ReadWithin(output[0], first.size(), std::chrono::seconds(20)), first);
+  // Half a line is not a line: it waits for its end.
+  ASSERT_EQ(write(input[1], "10.0.", 5), 5);
+  EXPECT_EQ(ReadWithin(output[0], 1, std::chrono::milliseconds(200)), "");
+  ASSERT_EQ(write(input[1], "0.1\n", 4), 4);
+  EXPECT_EQ(ReadWithin(output[0], 11, std::chrono::seconds(20)), "10.0.0.1\t\t\n");
+
+  close(input[1]);
+  command.join();
+  std::fclose(in);
+  std::fclose(out);
+  close(output[0]);
+}
+#endif
+
 // The installed program, as a user runs it from a POSIX shell; tests/windows runs it on Windows.
 #ifndef _WIN32
 TEST(LookupProgram, LooksUpArgumentsAndStandardInput) {
@@ -232,6 +351,32 @@ TEST(LookupProgram, LooksUpArgumentsAndStandardInput) {
   EXPECT_EQ(input.status, 1);
   EXPECT_EQ(input.out, "8.8.8.8\tUS\tUnited States\nnot an address\t\t\n");
   EXPECT_NE(input.err.find("line 2"), std::string::npos);
+}
+
+// The registries' files of 2026-02-13 with the project's country file: an IPv6 address, an AS
+// number and a range of the files' own lines.
+TEST(LookupProgram, AnswersIpv6AsNumbersAndRangesFromTheRegistriesFiles) {
+  const auto statistics = testing::SharedStatistics("2026-02-13");
+  if (statistics.empty()) {
+    GTEST_SKIP() << "the registries' statistics are not on this machine (../shared/rir)";
+  }
+  const TestFolder data;
+  data.Write(kCountryFileName, "Japan\tJP\r\nAustralia\tAU\r\nChina\tCN\r\nThailand\tTH\r\n");
+  for (const RegistryFile& registry : kRegistryFiles) {
+    const std::string name(registry.file_name);
+    std::filesystem::create_symlink(statistics / name.substr(0, name.size() - 5),
+                                    data.path() / name);
+  }
+  const ProgramRun run =
+      RunLookupProgram("--data '" + data.path().string() + "' 2001:200::1 AS2497 1.0.0.0/8");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find("1.0.0.0/8")),
+            "2001:200::1\tJP\tJapan\nAS2497\tJP\tJapan\n");
+  EXPECT_NE(run.out.find("\n1.0.0.0/8\tAU\tAustralia\t1.0.0.0\t1.0.0.255\n"
+                         "1.0.0.0/8\tCN\tChina\t1.0.1.0\t1.0.1.255\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("\t1.255.255.255\n")) << run.out;
 }
 
 TEST(LookupProgram, DataFolderThatCannotBeLoadedIsStatusTwo) {

@@ -23,10 +23,10 @@ class RealStatistics : public ::testing::Test {
       return;
     }
     folder_ = new TestFolder;
-    folder_->Write(
-        kCountryFileName,
-        "United States\tUS\r\n\x93\xfa\x96\x7b\tJP\r\nAustralia\tAU\r\n"
-        "China\tCN\r\nNetherlands\tNL\r\nBrazil\tBR\r\nMauritius\tMU\r\nGermany\tDE\r\n");
+    folder_->Write(kCountryFileName,
+                   "United States\tUS\r\n\x93\xfa\x96\x7b\tJP\r\nAustralia\tAU\r\n"
+                   "China\tCN\r\nNetherlands\tNL\r\nBrazil\tBR\r\nMauritius\tMU\r\nGermany\tDE\r\n"
+                   "Mexico\tMX\r\nSouth Africa\tZA\r\n");
     for (const RegistryFile& registry : kRegistryFiles) {
       const std::string name(registry.file_name);
       const auto source = statistics / name.substr(0, name.size() - 5);
@@ -86,6 +86,47 @@ TEST_F(RealStatistics, WellKnownAddresses) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->cc, c.cc) << c.address;
     EXPECT_EQ(answer->name, c.name) << c.address;
+  }
+}
+
+TEST_F(RealStatistics, LoadsEveryIpv6AndAsNumberRecord) {
+  const std::size_t ipv6_rows[] = {1585, 16719, 0, 13291, 0};
+  const std::size_t asn_rows[] = {2681, 13489, 0, 14050, 0};
+  for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
+    const FileReport& report = database_->data.registry_reports[i];
+    EXPECT_EQ(report.ipv6_rows, ipv6_rows[i]) << kRegistryFiles[i].word;
+    EXPECT_EQ(report.asn_rows, asn_rows[i]) << kRegistryFiles[i].word;
+  }
+}
+
+// Answers chosen from the files' lines: apnic|JP|ipv6|2001:200::|35,
+// lacnic|MX|ipv6|2001:1200::|32 and its /44 inside it, afrinic|ZA|ipv6|2001:4200::|32,
+// apnic|JP|asn|2497|32, afrinic|ZA|asn|1228|1, lacnic|MX|asn|278|1.
+TEST_F(RealStatistics, WellKnownIpv6AddressesAndAsNumbers) {
+  const struct {
+    Ipv6Address address;
+    std::string_view cc;
+  } addresses[] = {
+      {{0x2001'0200'0000'0000U, 1}, "JP"}, {{0x2001'0200'1FFF'FFFFU, ~std::uint64_t{0}}, "JP"},
+      {{0x2001'1200'0000'0000U, 0}, "MX"}, {{0x2001'1201'000F'FFFFU, 5}, "MX"},
+      {{0x2001'4200'1234'0000U, 0}, "ZA"}, {{0x2001'0db8'0000'0000U, 1}, ""},
+  };
+  for (const auto& c : addresses) {
+    LookupAnswer answer;
+    AnswerAddresses(*database_, std::span(&c.address, 1), std::span(&answer, 1));
+    EXPECT_EQ(answer.cc, c.cc) << std::hex << c.address.high;
+    EXPECT_EQ(answer.row.has_value(), !c.cc.empty());
+    EXPECT_EQ(answer.kind, RecordKind::kIpv6);
+  }
+  const struct {
+    std::uint32_t number;
+    std::string_view cc;
+  } numbers[] = {{2497, "JP"}, {2528, "JP"}, {2529, ""}, {1228, "ZA"}, {278, "MX"}};
+  for (const auto& c : numbers) {
+    LookupAnswer answer;
+    AnswerAsNumbers(*database_, std::span(&c.number, 1), std::span(&answer, 1));
+    EXPECT_EQ(answer.cc, c.cc) << c.number;
+    EXPECT_EQ(answer.kind, RecordKind::kAsn);
   }
 }
 

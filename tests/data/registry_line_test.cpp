@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotARow("ARIN|US|ipv4|8.0.0.0|256|19921201|allocated"),
         NotARow("apnic|JP|ipv4|1.0.0.0|256|20110101|allocated"),
         NotARow("arin|*|ipv4|*|57000|summary"),
+        // Rows of the other kinds, not IPv4 rows.
         NotARow("arin|US|ipv6|2001:400::|32|19990803|allocated"),
         NotARow("arin|US|asn|1|1|19850101|assigned"),
         NotARow("2.3|arin|20260213|100|19700101|20260213|-0500"),
@@ -93,6 +94,91 @@ INSTANTIATE_TEST_SUITE_P(
         Skipped("arin|US|ipv4|255.255.255.0|257", "block runs past 255.255.255.255"),
         Row("arin|US|ipv4|255.255.255.0|256", "US", 0xFFFFFF00U, 256),
         Skipped("arin|US|ipv4|8.0.0|256", "start is not an address: fewer than four parts")));
+
+// An IPv6 or AS-number record: the row it gives, or why it is skipped.
+struct OtherKindCase {
+  std::string line;
+  Ipv6Address start;    // of an IPv6 row
+  int prefix_length;    // of an IPv6 row
+  std::uint32_t first;  // of an AS-number row
+  std::uint32_t count;  // of an AS-number row
+  std::string skip_reason;
+};
+
+OtherKindCase Ipv6Row(std::string line, Ipv6Address start, int length) {
+  return {std::move(line), start, length, 0, 0, ""};
+}
+OtherKindCase AsnRow(std::string line, std::uint32_t first, std::uint32_t count) {
+  return {std::move(line), {}, 0, first, count, ""};
+}
+OtherKindCase SkippedRecord(std::string line, std::string reason) {
+  return {std::move(line), {}, 0, 0, 0, std::move(reason)};
+}
+
+class OtherKindLine : public ::testing::TestWithParam<OtherKindCase> {};
+
+TEST_P(OtherKindLine, BecomesWhatItsFieldsSay) {
+  const OtherKindCase& c = GetParam();
+  BlockTable table;
+  FileReport report;
+  RegistryLineLoader loader(kArin, table, report);
+  loader.Add(c.line, 9);
+  EXPECT_TRUE(table.rows.empty());
+  EXPECT_EQ(report.records, 1U);
+  if (!c.skip_reason.empty()) {
+    EXPECT_TRUE(table.ipv6_rows.empty());
+    EXPECT_TRUE(table.asn_rows.empty());
+    ASSERT_EQ(report.skipped.size(), 1U);
+    EXPECT_EQ(report.skipped[0].line, 9U);
+    EXPECT_EQ(report.skipped[0].reason, c.skip_reason);
+    return;
+  }
+  EXPECT_EQ(report.skipped_count, 0U);
+  if (c.count == 0) {
+    ASSERT_EQ(table.ipv6_rows.size(), 1U);
+    EXPECT_EQ(report.ipv6_rows, 1U);
+    const Ipv6Block& row = table.ipv6_rows[0];
+    EXPECT_EQ(row.start, c.start);
+    EXPECT_EQ(row.prefix_length, c.prefix_length);
+    EXPECT_EQ(row.line, 9U);
+    EXPECT_EQ(table.CodeOf(row), "US");
+  } else {
+    ASSERT_EQ(table.asn_rows.size(), 1U);
+    EXPECT_EQ(report.asn_rows, 1U);
+    const AddressBlock& row = table.asn_rows[0];
+    EXPECT_EQ(row.start, c.first);
+    EXPECT_EQ(row.value, c.count);
+    EXPECT_EQ(row.line, 9U);
+    EXPECT_EQ(table.CodeOf(row), "US");
+  }
+}
+
+constexpr Ipv6Address k2001_400{0x2001'0400'0000'0000U, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherKindLine,
+    ::testing::Values(
+        Ipv6Row("arin|US|ipv6|2001:400::|32|19990803|allocated", k2001_400, 32),
+        Ipv6Row("arin|US|ipv6|::|0", Ipv6Address{}, 0),
+        Ipv6Row("arin|US|ipv6|ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff|128", kLastIpv6Address, 128),
+        Ipv6Row("arin|US|ipv6|2001:0400:0:0::|23", k2001_400, 23),
+        SkippedRecord("arin|US|ipv6|2001:400::|21", "start has bits set past the prefix length 21"),
+        SkippedRecord("arin|US|ipv6|::1|127", "start has bits set past the prefix length 127"),
+        SkippedRecord("arin|US|ipv6|2001:400::|129", "prefix length is above 128"),
+        SkippedRecord("arin|US|ipv6|2001:400::|/32", "prefix length is not decimal digits"),
+        SkippedRecord("arin|US|ipv6|2001:400::|", "prefix length is not decimal digits"),
+        SkippedRecord("arin|US|ipv6|2001:400:|32",
+                      "start is not an IPv6 address: a single colon at the start or end"),
+        SkippedRecord("arin|US|ipv6|2001:400::", "fewer than five fields"),
+        AsnRow("arin|US|asn|1|1|19850101|assigned", 1, 1),
+        AsnRow("arin|US|asn|0|4294967295", 0, 4294967295U),
+        AsnRow("arin|US|asn|4294967295|1", 4294967295U, 1),
+        SkippedRecord("arin|US|asn|4294967295|2", "numbers run past 4294967295"),
+        SkippedRecord("arin|US|asn|0|4294967296", "numbers run past 4294967295"),
+        SkippedRecord("arin|US|asn|4294967296|1", "start is above 4294967295"),
+        SkippedRecord("arin|US|asn|AS1|1", "start is not decimal digits"),
+        SkippedRecord("arin|US|asn|1|0", "value is 0"),
+        SkippedRecord("arin|US|asn|1|x", "value is not decimal digits")));
 
 // What a file says of itself and what it holds, counted for telling a whole file from a cut one.
 TEST(RegistryLine, CountsTheRegistrysLinesRecordsAndStatedCounts) {
@@ -119,6 +205,8 @@ TEST(RegistryLine, CountsTheRegistrysLinesRecordsAndStatedCounts) {
   EXPECT_EQ(report.records, 4U);
   EXPECT_EQ(report.ipv4_records, 2U);
   EXPECT_EQ(report.rows, 1U);
+  EXPECT_EQ(report.ipv6_rows, 1U);
+  EXPECT_EQ(report.asn_rows, 1U);
   EXPECT_EQ(report.stated.records, 5U);
   EXPECT_EQ(report.stated.ipv4, 3U);
   EXPECT_TRUE(report.Ipv4CountDiffers());

@@ -24,7 +24,9 @@ class VornLogic : public ::testing::Test {
     files.apnic =
         "apnic|JP|ipv4|125.58.192.0|8192|20050101|allocated\n"
         "apnic|AU|ipv4|1.1.1.0|256|20110811|assigned\n"
-        "apnic|XX|ipv4|203.0.113.0|256|20200101|allocated\n";
+        "apnic|XX|ipv4|203.0.113.0|256|20200101|allocated\n"
+        "apnic|JP|ipv6|2001:200::|35|19990813|allocated\n"
+        "apnic|JP|asn|2497|32|20020405|allocated\n";
     WriteDataFolder(folder_, files);
     database_ = OpenTestDatabase(folder_);
     ASSERT_TRUE(database_.has_value());
@@ -47,6 +49,10 @@ TEST_F(VornLogic, WarnsOrGivesTheTextsOfBothResultBoxes) {
       {"1.2.3", kNotAnAddressMessage, "", ""},
       {"1.2.3.256", kNotAnAddressMessage, "", ""},
       {"+1.2.3.4", kNotAnAddressMessage, "", ""},
+      // The window reads IPv4 addresses only, even those the command answers otherwise.
+      {"2001:200::1", kNotAnAddressMessage, "", ""},
+      {"::ffff:1.1.1.1", kNotAnAddressMessage, "", ""},
+      {"AS2497", kNotAnAddressMessage, "", ""},
       {"125.58.193.3", std::nullopt, "JP", "Japan"},
       {"1.1.1.255", std::nullopt, "AU", "Australia"},
       // No block holds it: both boxes are to be emptied, not left as they were.

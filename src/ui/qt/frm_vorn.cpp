@@ -10,9 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "ui/qt/caption_font.hpp"
 #include "ui/frm_vorn_layout.hpp"
+#include "ui/qt/caption_font.hpp"
 #include "ui/qt/message_boxes.hpp"
+#include "ui/qt/qt_text.hpp"
 #include "ui/vorn_logic.hpp"
 
 namespace zorvik {
@@ -34,10 +35,6 @@ consteval const ControlLayout& LayoutOf(std::string_view name) {
     }
   }
   throw "no such control";  // consteval: a wrong name fails the build
-}
-
-QString ToQString(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString Utf8ToQString(std::string_view text) {

@@ -10,4 +10,8 @@ namespace zorvik {
 void ShowWarningBox(QWidget* parent, const QString& text);
 void ShowErrorBox(QWidget* parent, const QString& text);
 
+// An error box that asks a question, with the buttons はい and いいえ, はい the default; true
+// when the user chose はい.
+bool AskInErrorBox(QWidget* parent, const QString& text);
+
 }  // namespace zorvik

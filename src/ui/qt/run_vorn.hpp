@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "data/load_error.hpp"
+#include "update/download.hpp"
+#include "update/update_sources.hpp"
 
 namespace zorvik {
 
@@ -14,8 +16,11 @@ inline constexpr int kLoadFailureStatus = 1;
 QString LoadFailureText(const LoadError& error);
 
 // Loads the window's tables from `data_folder`, then shows the window and runs until it is
-// closed. When loading fails it reports why in an error box, never shows the window and returns
-// kLoadFailureStatus. Needs a QApplication.
-int RunVorn(const std::filesystem::path& data_folder);
+// closed. When the folder lacks registry files, it first offers to fetch them from `sources`,
+// and loads again once they have come. When loading fails, or the files were not fetched, it
+// says why in an error box, never shows the window and returns kLoadFailureStatus. Needs a
+// QApplication.
+int RunVorn(const std::filesystem::path& data_folder, const UpdateSources& sources,
+            const TransferSettings& transfer = {});
 
 }  // namespace zorvik

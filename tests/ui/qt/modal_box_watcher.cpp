@@ -6,7 +6,8 @@
 
 namespace zorvik::testing {
 
-ModalBoxWatcher::ModalBoxWatcher(std::function<void()> on_box) : on_box_(std::move(on_box)) {
+ModalBoxWatcher::ModalBoxWatcher(std::function<void()> on_box, QMessageBox::StandardButton answer)
+    : on_box_(std::move(on_box)), answer_(answer) {
   timer_.setInterval(5);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
   timer_.start();
@@ -17,12 +18,18 @@ void ModalBoxWatcher::Poll() {
   if (box == nullptr || !box->isVisible()) {
     return;
   }
+  QStringList button_texts;
+  for (const QAbstractButton* button : box->buttons()) {
+    button_texts.push_back(button->text());
+  }
   boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                    static_cast<int>(box->buttons().size())});
+                    static_cast<int>(box->buttons().size()), button_texts});
   if (on_box_) {
     on_box_();
   }
-  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+  if (QAbstractButton* chosen = box->button(answer_)) {
+    chosen->click();
+  } else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
     ok->click();
   } else {
     box->done(0);

@@ -1,0 +1,189 @@
+#include "lookup/ipv6_index.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <numeric>
+#include <queue>
+
+namespace zorvik {
+namespace {
+
+constexpr int kRootBits = 16;
+// A node is cut at most this many times more finely than it has range starts, which keeps the
+// entries in proportion to the table whatever the data (as for IPv4), and into at most 2^16
+// parts.
+constexpr std::uint64_t kMostPartsPerStart = 16;
+constexpr int kMostNodeBits = 16;
+// A part with this many range starts or fewer searches them instead of getting a node.
+constexpr std::size_t kSearchedStarts = 1;
+// Registries give no prefix longer than /64; past it, parts search instead of going deeper,
+// which bounds the depth of the tree.
+constexpr int kDeepestNode = 64;
+
+Ipv6Address Next(Ipv6Address address) {
+  return address.low == ~std::uint64_t{0} ? Ipv6Address{address.high + 1, 0}
+                                          : Ipv6Address{address.high, address.low + 1};
+}
+
+// `value` shifted left by `shift` (0 to 127) bits, as an address.
+Ipv6Address Shifted(std::uint64_t value, int shift) {
+  if (shift >= 64) {
+    return {value << (shift - 64), 0};
+  }
+  return {shift == 0 ? 0 : value >> (64 - shift), value << shift};
+}
+
+Ipv6Address Plus(Ipv6Address a, Ipv6Address b) {
+  const std::uint64_t low = a.low + b.low;
+  return {a.high + b.high + (low < a.low ? 1 : 0), low};
+}
+
+int TrailingZeros(Ipv6Address address) {
+  return address.low != 0 ? std::countr_zero(address.low) : 64 + std::countr_zero(address.high);
+}
+
+void AppendRange(std::vector<Ipv6Index::Range>& ranges, Ipv6Address start, std::uint32_t row) {
+  if (!ranges.empty() && ranges.back().row == row) {
+    return;  // the same owner goes on
+  }
+  ranges.push_back({start, row});
+}
+
+// Sweeps the address space in order of the blocks' starts; among the blocks that hold the
+// current address, the lowest row owns it. Blocks that have ended leave the heap when they
+// reach its top, so each block is pushed and popped once.
+std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
+  std::vector<std::uint32_t> by_start(rows.size());
+  std::iota(by_start.begin(), by_start.end(), 0U);
+  std::stable_sort(by_start.begin(), by_start.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return rows[a].start < rows[b].start; });
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> active;
+  std::vector<Ipv6Index::Range> ranges;
+  Ipv6Address position{};
+  std::size_t next = 0;
+  for (;;) {
+    while (next < by_start.size() && rows[by_start[next]].start <= position) {
+      active.push(by_start[next++]);
+    }
+    while (!active.empty() && rows[active.top()].last() < position) {
+      active.pop();
+    }
+    if (active.empty()) {
+      AppendRange(ranges, position, Ipv6Index::kNoRow);
+      if (next == by_start.size()) {
+        break;
+      }
+      position = rows[by_start[next]].start;
+      continue;
+    }
+    const std::uint32_t owner = active.top();
+    AppendRange(ranges, position, owner);
+    const Ipv6Address last = rows[owner].last();
+    if (next < by_start.size() && rows[by_start[next]].start <= last) {
+      position = rows[by_start[next]].start;
+    } else if (last == kLastIpv6Address) {
+      break;
+    } else {
+      position = Next(last);
+    }
+  }
+  return ranges;
+}
+
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(Ipv6Index& index) : index_(index) {}
+
+  void BuildRoot() {
+    index_.entries.resize(std::size_t{1} << kRootBits);
+    Fill(0, 0, kRootBits, Ipv6Address{}, 0);
+  }
+
+ private:
+  // Fills the node's entries; `owner` is the range that holds the node's first address.
+  void Fill(std::size_t first_entry, int from, int bits, Ipv6Address prefix, std::size_t owner) {
+    const std::vector<Ipv6Index::Range>& ranges = index_.ranges;
+    const int part_bits = 128 - from - bits;
+    const Ipv6Address host = HostBitsOf(from + bits);
+    std::size_t range = owner;
+    for (std::uint64_t part = 0; part < (std::uint64_t{1} << bits); ++part) {
+      const Ipv6Address part_start = Plus(prefix, Shifted(part, part_bits));
+      const Ipv6Address part_last{part_start.high | host.high, part_start.low | host.low};
+      while (range + 1 < ranges.size() && ranges[range + 1].start <= part_start) {
+        ++range;
+      }
+      std::size_t end = range + 1;
+      while (end < ranges.size() && ranges[end].start <= part_last) {
+        ++end;
+      }
+      const std::uint32_t entry =
+          end == range + 1 ? ranges[range].row : Child(from + bits, part_start, range, end);
+      index_.entries[first_entry + part] = entry;
+    }
+  }
+
+  // The entry for a part of `from` bits whose first address `range` holds and in which the
+  // ranges before `end` start.
+  std::uint32_t Child(int from, Ipv6Address prefix, std::size_t range, std::size_t end) {
+    const std::size_t starts = end - range - 1;
+    if (starts <= kSearchedStarts || from >= kDeepestNode) {
+      return Ipv6Index::kSearchFrom + static_cast<std::uint32_t>(range);
+    }
+    int aligned = 128 - from;
+    for (std::size_t i = range + 1; i < end; ++i) {
+      aligned = std::min(aligned, TrailingZeros(index_.ranges[i].start));
+    }
+    const int needed = 128 - from - aligned;
+    const int bound = std::countr_zero(std::bit_floor(kMostPartsPerStart * (starts + 1)));
+    const int bits = std::clamp(std::min({needed, bound, kMostNodeBits}), 1, 128 - from);
+    const auto node = static_cast<std::uint32_t>(index_.nodes.size());
+    const std::size_t first_entry = index_.entries.size();
+    index_.nodes.push_back({static_cast<std::uint32_t>(first_entry),
+                            static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(bits)});
+    index_.entries.resize(first_entry + (std::size_t{1} << bits));
+    Fill(first_entry, from, bits, prefix, range);
+    return Ipv6Index::kNode + node;
+  }
+
+  Ipv6Index& index_;
+};
+
+}  // namespace
+
+Ipv6Index BuildIpv6Index(std::span<const Ipv6Block> rows) {
+  Ipv6Index index;
+  index.ranges = Partition(rows);
+  TreeBuilder(index).BuildRoot();
+  index.code_of_row.reserve(rows.size());
+  for (const Ipv6Block& block : rows) {
+    index.code_of_row.push_back(block.cc);
+  }
+  return index;
+}
+
+std::uint32_t SearchRanges(const Ipv6Index& index, std::uint32_t first, Ipv6Address address) {
+  auto range = index.ranges.begin() + first;
+  constexpr int kSteps = 8;
+  for (int step = 0; step < kSteps; ++step) {
+    if (range + 1 == index.ranges.end() || address < range[1].start) {
+      return range->row;
+    }
+    ++range;
+  }
+  return (std::upper_bound(
+              range, index.ranges.end(), address,
+              [](Ipv6Address value, const Ipv6Index::Range& next) { return value < next.start; }) -
+          1)
+      ->row;
+}
+
+void FindOwners(const Ipv6Index& index, std::span<const Ipv6Address> addresses,
+                std::span<BlockIndex::Owner> owners) {
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    const std::uint32_t row = OwnerRow(index, addresses[i]);
+    owners[i] = {row, row == Ipv6Index::kNoRow ? CodeId{0} : index.code_of_row[row]};
+  }
+}
+
+}  // namespace zorvik
