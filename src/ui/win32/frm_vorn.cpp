@@ -50,8 +50,10 @@ frmVorn::frmVorn(std::filesystem::path data_folder)
     : data_folder_(std::move(data_folder)), dpi_functions_(LoadDpiFunctions()) {}
 
 frmVorn::~frmVorn() {
-  if (window_ != nullptr) {
-    DestroyWindow(window_);
+  // Taken from the object first, so that destroying a window the user never closed posts no
+  // quit message: a later message loop of the thread, or a box, would end on it at once.
+  if (HWND window = std::exchange(window_, nullptr); window != nullptr) {
+    DestroyWindow(window);
   }
   if (font_ != nullptr) {
     DeleteObject(font_);
@@ -67,7 +69,8 @@ bool frmVorn::Create(HINSTANCE instance) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes pointers as integers
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kWindowClass;
-  if (RegisterClassExW(&window_class) == 0) {
+  // A second window of the same process, as a test makes, finds the class registered already.
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return false;
   }
   const std::wstring caption = ToWide(kFrmVornCaption);

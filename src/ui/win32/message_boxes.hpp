@@ -10,4 +10,7 @@ namespace zorvik {
 void ShowWarningBox(HWND owner, std::wstring_view text);
 void ShowErrorBox(HWND owner, std::wstring_view text);
 
+// An error box with はい and いいえ, whatever the system's language; true for はい.
+bool AskInErrorBox(HWND owner, std::wstring_view text);
+
 }  // namespace zorvik

@@ -2,17 +2,19 @@
 
 #include <commctrl.h>
 
+#include "ui/fetch_offer.hpp"
+#include "ui/load_failure_text.hpp"
+#include "ui/win32/fetch_dialog.hpp"
 #include "ui/win32/frm_vorn.hpp"
 #include "ui/win32/message_boxes.hpp"
 #include "ui/win32/wide_text.hpp"
 
 namespace zorvik {
 
-std::wstring LoadFailureText(const LoadError& error) {
-  return L"データを読み込めませんでした。\n" + Utf8ToWide(Describe(error));
-}
+std::wstring LoadFailureText(const LoadError& error) { return ToWide(LoadFailureMessage(error)); }
 
-int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int show_command) {
+int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int show_command,
+            const UpdateSources& sources, const TransferSettings& transfer) {
   // Version 6 of the common controls, which the manifest asks for, draws the controls in the
   // system's visual style.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -23,9 +25,24 @@ int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int sh
     ShowErrorBox(nullptr, L"ウィンドウを作れませんでした。");
     return kLoadFailureStatus;
   }
-  if (const auto failure = window.Form_Load()) {
-    // Shown while the hidden window still stands: destroying it first would post the quit
-    // message that ends the box's own loop at once.
+  // The boxes are shown while the hidden window still stands: destroying it first would post
+  // the quit message that ends a box's own loop at once.
+  auto failure = window.Form_Load();
+  if (failure) {
+    const auto missing = RegistryFilesToFetch(*failure, data_folder);
+    if (!missing.empty()) {
+      if (!AskInErrorBox(nullptr, ToWide(FetchOfferMessage(missing, data_folder)))) {
+        return kLoadFailureStatus;
+      }
+      const FetchOutcome outcome = FetchWithProgress(instance, data_folder, sources, transfer);
+      if (outcome.end != FetchEnd::kFetched) {
+        ShowErrorBox(nullptr, ToWide(outcome.message));
+        return kLoadFailureStatus;
+      }
+      failure = window.Form_Load();
+    }
+  }
+  if (failure) {
     ShowErrorBox(nullptr, LoadFailureText(*failure));
     return kLoadFailureStatus;
   }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "data/load_error.hpp"
+#include "update/download.hpp"
+#include "update/update_sources.hpp"
 
 namespace zorvik {
 
@@ -16,8 +18,10 @@ inline constexpr int kLoadFailureStatus = 1;
 std::wstring LoadFailureText(const LoadError& error);
 
 // Loads the window's tables from `data_folder`, then shows the window and runs the message loop
-// until it is closed. When loading fails it reports why in an error box, never shows the window
-// and returns kLoadFailureStatus.
-int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int show_command);
+// until it is closed. When the folder lacks registry files, it first offers to fetch them from
+// `sources`, and loads again once they have come. When loading fails, or the files were not
+// fetched, it says why in an error box, never shows the window and returns kLoadFailureStatus.
+int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int show_command,
+            const UpdateSources& sources, const TransferSettings& transfer = {});
 
 }  // namespace zorvik

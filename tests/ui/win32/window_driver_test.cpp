@@ -249,11 +249,14 @@ TEST_F(WindowDriver, WarningBoxesLeaveTheResultsAndGiveTheFocusBack) {
   }
 }
 
+// A file that is there but is no registry's statistics, as an error page saved under its name:
+// an error box, not the offer to fetch that a missing file gives.
 TEST(WindowLoadFailure, ErrorBoxNamesTheFileAndTheWindowNeverShows) {
   const Installation installation;
   TestFolder staging;
   WriteDataFolder(staging, DataFiles{});
-  fs::remove(staging.path() / "delegated-lacnic-latest.vorn");
+  staging.Write("delegated-lacnic-latest.vorn",
+                "<html><body>503 Service Unavailable</body></html>\n");
   for (const auto& file : fs::directory_iterator(staging.path())) {
     fs::copy_file(file.path(), installation.data() / file.path().filename());
   }
@@ -266,6 +269,8 @@ TEST(WindowLoadFailure, ErrorBoxNamesTheFileAndTheWindowNeverShows) {
   }));
   const std::wstring text = TextOf(GetDlgItem(box, kMessageBoxText));
   EXPECT_EQ(text.rfind(L"データを読み込めませんでした。\n", 0), 0U) << text.size();
+  EXPECT_NE(text.find(L"LACNIC の統計ファイルではありません。"), std::wstring::npos);
+  EXPECT_EQ(GetDlgItem(box, IDYES), nullptr);
   EXPECT_NE(text.find((installation.data() / "delegated-lacnic-latest.vorn").wstring()),
             std::wstring::npos);
   EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
