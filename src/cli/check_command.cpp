@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/fields.hpp"
+#include "cli/data_hint.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/write_failure.hpp"
 #include "data/data_folder.hpp"
@@ -74,11 +75,11 @@ void PrintSkips(std::FILE* out, const FileReport& report) {
 
 }  // namespace
 
-int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FILE* err) {
+int CheckDataFolder(const DataFolderChoice& choice, std::FILE* out, std::FILE* err) {
+  const std::filesystem::path& folder = choice.folder;
   auto database = OpenAddressDatabase(folder);
   if (!database) {
-    std::fprintf(err, "zorvik-lookup: cannot load the data: %s\n",
-                 Describe(database.error()).c_str());
+    ReportLoadFailure(choice, database.error(), err);
     return kUsageOrDataError;
   }
   const LoadedData& data = database->data;

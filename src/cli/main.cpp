@@ -13,9 +13,10 @@
 #include "base/command_line.hpp"
 #include "base/guarded_main.hpp"
 #include "cli/check_command.hpp"
+#include "cli/data_hint.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/lookup_inputs.hpp"
-#include "data/file_access.hpp"
+#include "data/data_folder_choice.hpp"
 #include "lookup/address_database.hpp"
 
 namespace {
@@ -118,17 +119,14 @@ int Main(int argc, const char* const* argv) {
 #endif
 
   // The option's text is UTF-8 (on Windows too, see main), which a u8string path takes as such.
-  const std::filesystem::path folder =
-      data_folder.empty()
-          ? zorvik::ExecutableFolder() / "data"
-          : std::filesystem::path(std::u8string(data_folder.begin(), data_folder.end()));
+  const zorvik::DataFolderChoice choice = zorvik::ChooseDataFolder(zorvik::SystemDataFolderPlaces(
+      std::filesystem::path(std::u8string(data_folder.begin(), data_folder.end()))));
   if (given[kCheck]) {
-    return zorvik::CheckDataFolder(folder, stdout, stderr);
+    return zorvik::CheckDataFolder(choice, stdout, stderr);
   }
-  auto database = zorvik::OpenAddressDatabase(folder);
+  auto database = zorvik::OpenAddressDatabase(choice.folder);
   if (!database) {
-    std::fprintf(stderr, "zorvik-lookup: cannot load the data: %s\n",
-                 zorvik::Describe(database.error()).c_str());
+    zorvik::ReportLoadFailure(choice, database.error(), stderr);
     return zorvik::kUsageOrDataError;
   }
   zorvik::LookupStreams streams;

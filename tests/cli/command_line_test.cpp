@@ -1,6 +1,8 @@
 // zorvik-lookup's command line as users of GNU tools expect it, run as a process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "cli/program_run.hpp"
@@ -155,6 +157,47 @@ TEST_F(LookupCommandLine, HelpAndVersion) {
   const ProgramRun version = RunLookupProgram("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("zorvik-lookup " ZORVIK_VERSION "\n")) << version.out;
+}
+
+// The data folder is --data, else ZORVIK_DATA, else the user's folder when it holds the data,
+// else the one beside the program (in the build, the country file alone).
+TEST_F(LookupCommandLine, DataFolderOrderAndTheCommandThatFetchesMissingData) {
+  const TestFolder xdg;
+  std::filesystem::create_directory_symlink(data_.path(), xdg.path() / "zorvik");
+  const TestFolder empty_xdg;
+  struct Case {
+    const char* name;
+    std::string option;
+    const char* zorvik_data;
+    std::filesystem::path xdg_data_home;
+    std::string out;
+    std::string err;
+  };
+  const std::string folder = data_.path().string();
+  const Case cases[] = {
+      {"--data", "--data '" + folder + "'", "/nonexistent", empty_xdg.path(),
+       std::string("8.8.8.8") + kUs, ""},
+      {"ZORVIK_DATA", "", folder.c_str(), empty_xdg.path(), std::string("8.8.8.8") + kUs, ""},
+      {"the user's folder", "", nullptr, xdg.path(), std::string("8.8.8.8") + kUs, ""},
+      {"--data without the data", "--data /nonexistent", nullptr, xdg.path(), "",
+       "to fetch the registries' statistics, run: zorvik-update --data '/nonexistent'\n"},
+      {"beside the program, without the data", "", nullptr, empty_xdg.path(), "",
+       "to fetch the registries' statistics, run: zorvik-update\n"},
+  };
+  for (const Case& test : cases) {
+    if (test.zorvik_data != nullptr) {
+      setenv("ZORVIK_DATA", test.zorvik_data, 1);
+    } else {
+      unsetenv("ZORVIK_DATA");
+    }
+    setenv("XDG_DATA_HOME", test.xdg_data_home.c_str(), 1);
+    const ProgramRun run = RunLookupProgram(test.option + " 8.8.8.8");
+    EXPECT_EQ(run.out, test.out) << test.name;
+    EXPECT_EQ(run.status, test.out.empty() ? 2 : 0) << test.name;
+    EXPECT_TRUE(run.err.ends_with(test.err)) << test.name << ": " << run.err;
+  }
+  unsetenv("ZORVIK_DATA");
+  unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
