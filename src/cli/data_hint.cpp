@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "data/data_folder.hpp"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -35,7 +37,10 @@ std::string Quoted(const std::filesystem::path& path) {
 }  // namespace
 
 std::string NoDataHint(const DataFolderChoice& choice, const LoadError& error) {
-  if (error.kind != LoadFailureKind::kNotFound) {
+  // Only a registry file missing from a folder that is there: what zorvik-update fetches.
+  std::error_code status_error;
+  if (error.kind != LoadFailureKind::kNotFound || error.path.filename() == kCountryFileName ||
+      !std::filesystem::is_directory(error.path.parent_path(), status_error)) {
     return {};
   }
   const std::string fetch = "to fetch the registries' statistics, run: ";

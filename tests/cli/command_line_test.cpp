@@ -165,6 +165,7 @@ TEST_F(LookupCommandLine, DataFolderOrderAndTheCommandThatFetchesMissingData) {
   const TestFolder xdg;
   std::filesystem::create_directory_symlink(data_.path(), xdg.path() / "zorvik");
   const TestFolder empty_xdg;
+  empty_xdg.Write("cc.vorn", "Japan\tJP\n");
   struct Case {
     const char* name;
     std::string option;
@@ -179,8 +180,10 @@ TEST_F(LookupCommandLine, DataFolderOrderAndTheCommandThatFetchesMissingData) {
        std::string("8.8.8.8") + kUs, ""},
       {"ZORVIK_DATA", "", folder.c_str(), empty_xdg.path(), std::string("8.8.8.8") + kUs, ""},
       {"the user's folder", "", nullptr, xdg.path(), std::string("8.8.8.8") + kUs, ""},
-      {"--data without the data", "--data /nonexistent", nullptr, xdg.path(), "",
-       "to fetch the registries' statistics, run: zorvik-update --data '/nonexistent'\n"},
+      {"--data without the registries' files", "--data '" + empty_xdg.path().string() + "'",
+       nullptr, xdg.path(), "",
+       "to fetch the registries' statistics, run: zorvik-update --data '" +
+           empty_xdg.path().string() + "'\n"},
       {"beside the program, without the data", "", nullptr, empty_xdg.path(), "",
        "to fetch the registries' statistics, run: zorvik-update\n"},
   };
