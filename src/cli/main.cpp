@@ -92,10 +92,6 @@ int Main(int argc, const char* const* argv) {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (given[kVersion]) {
-    std::printf("zorvik-lookup %s\n", ZORVIK_VERSION);
-    return 0;
-  }
   if (given[kJson] && given[kExplain]) {
     return UsageError("--json and --explain cannot be given together");
   }
@@ -121,6 +117,11 @@ int Main(int argc, const char* const* argv) {
   // The option's text is UTF-8 (on Windows too, see main), which a u8string path takes as such.
   const zorvik::DataFolderChoice choice = zorvik::ChooseDataFolder(zorvik::SystemDataFolderPlaces(
       std::filesystem::path(std::u8string(data_folder.begin(), data_folder.end()))));
+  if (given[kVersion]) {
+    std::printf("zorvik-lookup %s\n", ZORVIK_VERSION);
+    zorvik::PrintDataDates(choice.folder, stdout);
+    return 0;
+  }
   if (given[kCheck]) {
     return zorvik::CheckDataFolder(choice, stdout, stderr);
   }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cli/program_run.hpp"
@@ -157,6 +158,17 @@ TEST_F(LookupCommandLine, HelpAndVersion) {
   const ProgramRun version = RunLookupProgram("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("zorvik-lookup " ZORVIK_VERSION "\n")) << version.out;
+  // And the data's age: each registry file's date, or that it has none.
+  const ProgramRun with_data = Run("--version");
+  EXPECT_NE(with_data.out.find("\n  delegated-apnic-latest.vorn      (no date: missing or not a "
+                               "registry file)\n"),
+            std::string::npos)
+      << with_data.out;
+  std::filesystem::remove(data_.path() / "delegated-arin-latest.vorn");
+  std::ofstream(data_.path() / "delegated-arin-latest.vorn")
+      << "2|arin|20260213|76115|19830101|20260212|+0000\n";
+  EXPECT_NE(Run("--vers").out.find("\n  delegated-arin-latest.vorn       2026-02-12\n"),
+            std::string::npos);
 }
 
 // The data folder is --data, else ZORVIK_DATA, else the user's folder when it holds the data,
