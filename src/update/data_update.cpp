@@ -7,7 +7,6 @@
 
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
-#include "update/descriptor.hpp"
 #include "update/digest_file.hpp"
 #include "update/folder_lock.hpp"
 #include "update/staged_file.hpp"
@@ -49,7 +48,8 @@ class Fetcher {
   Expected<std::string, UpdateFailure> Get(const RegistrySource& source,
                                            const std::string& location, std::string_view shown) {
     if (source.local) {
-      return ReadLocalFile(location, transfer_.max_bytes);
+      // The location is UTF-8, as PathText made it.
+      return ReadLocalFile(std::u8string(location.begin(), location.end()), transfer_.max_bytes);
     }
     if (!downloader_) {
       downloader_.emplace(transfer_);

@@ -18,7 +18,8 @@ namespace zorvik {
 struct UpdateHooks {
   // While a file arrives: its name, the bytes so far and the announced size (0 if unknown).
   std::function<void(std::string_view file, std::uint64_t received, std::uint64_t total)> progress;
-  // Polled between steps and during transfers; true abandons the update.
+  // Polled between steps and during transfers, on Windows from a second thread as well; true
+  // abandons the update.
   std::function<bool()> cancelled;
 };
 

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/expected.hpp"
 #include "update/failure.hpp"
@@ -26,12 +28,15 @@ struct TransferSettings {
 struct TransferHooks {
   // While bytes arrive: the bytes so far and the size the server announced (0 if none).
   std::function<void(std::uint64_t received, std::uint64_t total)> progress;
-  // Polled during transfers and waits; true stops the transfer, which then fails.
+  // Polled during transfers and waits, on Windows from a second thread as well; true stops
+  // the transfer, which then fails.
   std::function<bool()> cancelled;
 };
 
-// Fetches URLs with libcurl, reusing connections between fetches. Proxies come from the
-// environment variables libcurl reads (http_proxy, https_proxy, no_proxy, ...).
+// Fetches URLs, reusing connections between fetches. On Windows it uses WinHTTP, with the
+// system's proxy settings and certificate store, and fetches http and https URLs only;
+// elsewhere libcurl, whose proxies come from the environment variables it reads (http_proxy,
+// https_proxy, no_proxy, ...).
 class Downloader {
  public:
   explicit Downloader(TransferSettings settings);
@@ -54,9 +59,11 @@ class Downloader {
   Attempt TryOnce(const std::string& url, const TransferHooks& hooks,
                   std::chrono::milliseconds time_left, std::string& body);
 
+  struct Session;                         // the HTTP library's state, kept between fetches
+  static std::string_view LibraryName();  // for the message when it cannot be started
+
   TransferSettings settings_;
-  void* curl_ = nullptr;  // the CURL easy handle
-  bool global_ready_ = false;
+  std::unique_ptr<Session> session_;  // null when the library could not be started
 };
 
 }  // namespace zorvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/expected.hpp"
@@ -23,9 +24,10 @@ class FolderLock {
   ~FolderLock();
 
  private:
-  explicit FolderLock(int descriptor) : descriptor_(descriptor) {}
+  struct Hold;  // what the system holds the lock by, released when it goes
+  explicit FolderLock(std::unique_ptr<Hold> hold);
 
-  int descriptor_ = -1;
+  std::unique_ptr<Hold> hold_;
 };
 
 }  // namespace zorvik

@@ -1,18 +1,25 @@
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "cli/windows_console.hpp"
+#else
+#include <unistd.h>
+#endif
+
 #include "base/guarded_main.hpp"
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
 #include "data/load_error.hpp"
 #include "update/data_update.hpp"
+#include "update/interruption.hpp"
 #include "update/progress_meter.hpp"
 #include "update/update_sources.hpp"
 
@@ -22,15 +29,17 @@ constexpr int kUpdated = 0;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
-// Set by the signal handler; polled by the transfers, which then stop and clean up.
-volatile std::sig_atomic_t interrupted = 0;
+// An option's text is UTF-8 (on Windows too, see Main), which a u8string path takes as such.
+std::filesystem::path Utf8Path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
-void OnSignal(int) { interrupted = 1; }
-
-void CatchInterruptions() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    std::signal(signal, OnSignal);
-  }
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 std::string Summary(const zorvik::UpdatedFile& file) {
@@ -78,6 +87,23 @@ CLI::Validator NotEmpty() {
       "NOT EMPTY");
 }
 
+// CLI11's ExistingDirectory, for a UTF-8 name on Windows as well.
+CLI::Validator ExistingFolder() {
+  return CLI::Validator(
+      [](const std::string& value) {
+        std::error_code error;
+        const auto type = std::filesystem::status(Utf8Path(value), error).type();
+        if (type == std::filesystem::file_type::directory) {
+          return std::string();
+        }
+        return (type == std::filesystem::file_type::not_found || error
+                    ? "Directory does not exist: "
+                    : "Directory is actually a file: ") +
+               value;
+      },
+      "DIR");
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{
       "Brings the five registries' latest allocation statistics into the data folder.\n"
@@ -90,7 +116,7 @@ int Main(int argc, char** argv) {
   int timeout = 600;
   app.add_option("--data", data_folder, "the data folder (default: data beside the executable)")
       ->check(NotEmpty())
-      ->check(CLI::ExistingDirectory);
+      ->check(ExistingFolder());
   auto* mirror_option =
       app.add_option("--mirror", mirror,
                      "take all ten files (statistics and MD5 files) from this base URL")
@@ -99,22 +125,36 @@ int Main(int argc, char** argv) {
                  "take the five files from this folder, under the registries' names or the "
                  "data folder's (for machines without internet access)")
       ->check(NotEmpty())
-      ->check(CLI::ExistingDirectory)
+      ->check(ExistingFolder())
       ->excludes(mirror_option);
   app.add_option("--timeout", timeout,
                  "the most seconds each file's transfer may take, retries included (default: "
                  "600)")
       ->check(CLI::Range(1, 86400));
   app.set_version_flag("--version", std::string("zorvik-update ") + ZORVIK_VERSION);
+#ifdef _WIN32
+  // The arguments as UTF-8 from the wide command line, and UTF-8 shown as such; lines end in
+  // LF, as on other systems.
+  const zorvik::Utf8ConsoleOutput utf8_console;
+  const zorvik::Utf8CommandLine utf8_arguments;
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   try {
+#ifdef _WIN32
+    app.parse(utf8_arguments.argc(), utf8_arguments.argv());
+#else
     app.parse(argc, argv);
+#endif
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? kUpdated : kUsageError;
   }
 
-  const std::filesystem::path folder = data_folder.empty() ? zorvik::ExecutableFolder() / "data"
-                                                           : std::filesystem::path(data_folder);
+  const std::filesystem::path folder =
+      data_folder.empty() ? zorvik::ExecutableFolder() / "data" : Utf8Path(data_folder);
   std::error_code status_error;
   if (!std::filesystem::is_directory(folder, status_error)) {
     std::fprintf(stderr, "zorvik-update: the data folder %s does not exist\n",
@@ -124,7 +164,7 @@ int Main(int argc, char** argv) {
 
   zorvik::UpdateSources sources;
   if (!from.empty()) {
-    auto found = zorvik::FolderSources(from);
+    auto found = zorvik::FolderSources(Utf8Path(from));
     if (!found) {
       std::fprintf(stderr, "zorvik-update: %s\n", found.error().reason.c_str());
       return kFailed;
@@ -138,18 +178,18 @@ int Main(int argc, char** argv) {
   zorvik::TransferSettings transfer;
   transfer.transfer_timeout = std::chrono::seconds(timeout);
 
-  CatchInterruptions();
-  zorvik::ProgressMeter meter(::isatty(STDERR_FILENO) ? stderr : nullptr);
+  zorvik::CatchInterruptions();
+  zorvik::ProgressMeter meter(StderrIsTerminal() ? stderr : nullptr);
   zorvik::UpdateHooks hooks;
   hooks.progress = [&meter](std::string_view file, std::uint64_t received, std::uint64_t total) {
     meter.Show(file, received, total);
   };
-  hooks.cancelled = [] { return interrupted != 0; };
+  hooks.cancelled = [] { return zorvik::Interrupted(); };
   const auto result = zorvik::UpdateDataFolder(folder, sources, transfer, hooks);
   meter.Finish();
   if (!result) {
     ReportFailure(result.error(), zorvik::PathText(folder));
-    if (result.error().unreachable && interrupted == 0) {
+    if (result.error().unreachable && !zorvik::Interrupted()) {
       std::fprintf(stderr,
                    "zorvik-update: on a machine without internet access, download the five "
                    "delegated-*-latest files elsewhere, put them in one folder and run "

@@ -1,21 +1,17 @@
 #include "update/staged_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <random>
 #include <system_error>
 #include <utility>
 
-#include "update/descriptor.hpp"
+#include "data/load_error.hpp"
+#include "update/file_calls.hpp"
 
 namespace zorvik {
 namespace {
 
-std::string ErrorText(const std::filesystem::path& path, int error) {
-  return path.string() + ": " + std::strerror(error);
+std::string ErrorText(const std::filesystem::path& path, const std::string& reason) {
+  return PathText(path) + ": " + reason;
 }
 
 // A failure whose reason is `reason`; the caller knows the location.
@@ -40,21 +36,6 @@ std::filesystem::path CandidateName(const std::filesystem::path& target, std::st
 }
 
 std::mt19937 NewRandom() { return std::mt19937(std::random_device{}()); }
-
-std::optional<UpdateFailure> WriteAll(int fd, std::string_view bytes,
-                                      const std::filesystem::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Because(ErrorText(path, errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -91,38 +72,30 @@ void StagedFile::Discard() {
 Expected<StagedFile, UpdateFailure> StagedFile::Write(const std::filesystem::path& target,
                                                       std::string_view bytes) {
   std::mt19937 random = NewRandom();
-  std::filesystem::path staged;
-  int fd = -1;
-  for (int tries = 0; fd < 0; ++tries) {
-    staged = CandidateName(target, kStagedMark, random);
-    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno != EEXIST || tries == 100)) {
-      return Unexpected(Because(ErrorText(staged, errno)));
+  for (int tries = 0;; ++tries) {
+    auto staged = CandidateName(target, kStagedMark, random);
+    const FileCallOutcome written = WriteNewFile(staged, bytes);
+    if (written.ok) {
+      return StagedFile(target, std::move(staged));
+    }
+    if (!written.name_taken) {
+      std::error_code ignored;
+      std::filesystem::remove(staged, ignored);  // a file cut short
+    }
+    if (!written.name_taken || tries == 100) {
+      return Unexpected(Because(ErrorText(staged, written.reason)));
     }
   }
-  Descriptor file(fd);
-  // From here on the object owns the temporary file and removes it on every failure.
-  StagedFile result(target, staged);
-  if (auto error = WriteAll(file.get(), bytes, staged)) {
-    return Unexpected(*error);
-  }
-  if (::fsync(file.get()) != 0) {
-    return Unexpected(Because(ErrorText(staged, errno)));
-  }
-  if (::close(file.Release()) != 0) {
-    return Unexpected(Because(ErrorText(staged, errno)));
-  }
-  return result;
 }
 
 std::optional<UpdateFailure> StagedFile::Commit() {
   if (staged_.empty() || committed_) {
-    return Because("nothing staged for " + target_.string());
+    return Because("nothing staged for " + PathText(target_));
   }
   std::error_code error;
   const auto type = std::filesystem::symlink_status(target_, error).type();
   if (type == std::filesystem::file_type::directory) {
-    return Because(target_.string() + " is a folder");
+    return Because(PathText(target_) + " is a folder");
   }
   // A second name for the old file keeps its contents for Restore; the rename below then
   // replaces the target in one step, so that it is never missing.
@@ -130,16 +103,16 @@ std::optional<UpdateFailure> StagedFile::Commit() {
     std::mt19937 random = NewRandom();
     for (int tries = 0;; ++tries) {
       auto backup = CandidateName(target_, kBackupMark, random);
-      if (::link(target_.c_str(), backup.c_str()) == 0) {
+      const FileCallOutcome linked = AddName(target_, backup);
+      if (linked.ok) {
         backup_ = std::move(backup);
         break;
       }
-      const int link_error = errno;
-      if (link_error == EEXIST && tries < 100) {
+      if (linked.name_taken && tries < 100) {
         continue;
       }
       // Some file systems have no hard links; a copy keeps the contents as well.
-      if (link_error != EEXIST && type == std::filesystem::file_type::regular &&
+      if (!linked.name_taken && type == std::filesystem::file_type::regular &&
           std::filesystem::copy_file(target_, backup, error)) {
         backup_ = std::move(backup);
         break;
@@ -147,16 +120,15 @@ std::optional<UpdateFailure> StagedFile::Commit() {
       if (error) {
         std::error_code ignored;
         std::filesystem::remove(backup, ignored);  // a copy cut short
-        return Because("cannot keep the old file aside: " + backup.string() + ": " +
-                       error.message());
+        return Because("cannot keep the old file aside: " + ErrorText(backup, error.message()));
       }
-      return Because("cannot keep the old file aside: " + ErrorText(backup, link_error));
+      return Because("cannot keep the old file aside: " + ErrorText(backup, linked.reason));
     }
   }
-  std::filesystem::rename(staged_, target_, error);
-  if (error) {
+  const FileCallOutcome renamed = RenameOver(staged_, target_);
+  if (!renamed.ok) {
     DropBackup();
-    return Because(target_.string() + ": " + error.message());
+    return Because(ErrorText(target_, renamed.reason));
   }
   staged_.clear();
   committed_ = true;
@@ -165,16 +137,16 @@ std::optional<UpdateFailure> StagedFile::Commit() {
 
 std::optional<UpdateFailure> StagedFile::Restore() {
   if (!committed_) {
-    return Because("nothing committed for " + target_.string());
+    return Because("nothing committed for " + PathText(target_));
   }
-  std::error_code error;
   if (backup_.empty()) {
+    std::error_code error;
     std::filesystem::remove(target_, error);
-  } else {
-    std::filesystem::rename(backup_, target_, error);
-  }
-  if (error) {
-    return Because(target_.string() + ": " + error.message());
+    if (error) {
+      return Because(ErrorText(target_, error.message()));
+    }
+  } else if (const FileCallOutcome renamed = RenameOver(backup_, target_); !renamed.ok) {
+    return Because(ErrorText(target_, renamed.reason));
   }
   backup_.clear();
   committed_ = false;
@@ -207,7 +179,7 @@ void RemoveLeftovers(const std::filesystem::path& folder, std::string_view targe
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     std::error_code ignored;
-    if (IsLeftoverOf(it->path().filename().string(), target_name) &&
+    if (IsLeftoverOf(PathText(it->path().filename()), target_name) &&
         it->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
       std::filesystem::remove(it->path(), ignored);
     }
@@ -215,12 +187,9 @@ void RemoveLeftovers(const std::filesystem::path& folder, std::string_view targe
 }
 
 std::optional<UpdateFailure> SyncFolder(const std::filesystem::path& folder) {
-  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    return Because(ErrorText(folder, errno));
-  }
-  if (::fsync(fd.get()) != 0) {
-    return Because(ErrorText(folder, errno));
+  const FileCallOutcome flushed = FlushFolder(folder);
+  if (!flushed.ok) {
+    return Because(ErrorText(folder, flushed.reason));
   }
   return std::nullopt;
 }

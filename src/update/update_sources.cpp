@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/file_access.hpp"
+#include "data/load_error.hpp"
 
 namespace zorvik {
 namespace {
@@ -91,19 +92,19 @@ Expected<UpdateSources, UpdateFailure> FolderSources(const std::filesystem::path
       const auto path = folder / name;
       const auto type = TypeOf(path);
       if (type == std::filesystem::file_type::regular) {
-        sources[i].location = path.string();
+        sources[i].location = PathText(path);
         auto digest = path;
         digest += ".md5";
         const auto digest_type = TypeOf(digest);
         if (digest_type == std::filesystem::file_type::regular) {
-          sources[i].digest_location = digest.string();
+          sources[i].digest_location = PathText(digest);
         } else if (digest_type != std::filesystem::file_type::not_found) {
-          Append(not_files, "; ", digest.string() + " is " + std::string(KindOfFile(digest_type)));
+          Append(not_files, "; ", PathText(digest) + " is " + std::string(KindOfFile(digest_type)));
         }
         break;
       }
       if (type != std::filesystem::file_type::not_found) {
-        Append(others, "; ", path.string() + " is " + std::string(KindOfFile(type)));
+        Append(others, "; ", PathText(path) + " is " + std::string(KindOfFile(type)));
       }
     }
     if (sources[i].location.empty()) {
@@ -120,7 +121,7 @@ Expected<UpdateSources, UpdateFailure> FolderSources(const std::filesystem::path
   }
   std::string problems = not_files;
   if (!missing.empty()) {
-    Append(problems, "; ", folder.string() + " lacks the statistics of " + missing);
+    Append(problems, "; ", PathText(folder) + " lacks the statistics of " + missing);
   }
   if (!problems.empty()) {
     return Unexpected(UpdateFailure{.reason = problems});

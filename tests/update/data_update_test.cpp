@@ -1,8 +1,8 @@
 #include "update/data_update.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,6 +16,7 @@
 #include "update/loopback_server.hpp"
 #include "update/md5.hpp"
 #include "update/registry_fixtures.hpp"
+#include "update/system_fixtures.hpp"
 
 namespace zorvik {
 namespace {
@@ -56,7 +57,7 @@ void WriteOldFolder(const TestFolder& folder) {
 class DataUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("no_proxy", "127.0.0.1", 1);  // the loopback server is never behind a proxy
+    testing::BypassProxyForLoopback();
     WriteOldFolder(folder_);
     ServeGoodSet(server_);
   }
@@ -262,9 +263,12 @@ TEST_F(DataUpdate, FailedReplacementPutsBackTheFilesAlreadyReplaced) {
 TEST_F(DataUpdate, RemovesOnlyItsOwnLeftoversOfAKilledRun) {
   const std::vector<std::string> leftovers = {"delegated-apnic-latest.vorn.tmp-a1b2c3",
                                               "delegated-ripencc-latest.vorn.old-zz9900"};
-  const std::vector<std::string> others = {
-      "delegated-apnic-latest.vorn.tmp-notes", "delegated-apnic-latest.vorn.tmp-A1B2C3",
-      "cc.vorn.tmp-a1b2c3", "notes.txt", "delegated-apnic-latest.tmp-a1b2c3"};
+  std::vector<std::string> others = {"delegated-apnic-latest.vorn.tmp-notes", "cc.vorn.tmp-a1b2c3",
+                                     "notes.txt", "delegated-apnic-latest.tmp-a1b2c3"};
+#ifndef _WIN32
+  // Windows' names ignore case: there this is the leftover's own name.
+  others.push_back("delegated-apnic-latest.vorn.tmp-A1B2C3");
+#endif
   for (const auto& name : leftovers) {
     folder_.Write(name, "2|apnic|20260213|1|0|0|0\n");
   }
@@ -291,24 +295,30 @@ TEST_F(DataUpdate, ASecondUpdateOfTheSameFolderWaitsForNone) {
   {
     const auto held = FolderLock::Take(folder_.path());
     ASSERT_TRUE(held.has_value()) << held.error().reason;
-    const auto result = Update();
-    ASSERT_FALSE(result.has_value());
-    EXPECT_NE(result.error().reason.find("another zorvik-update is updating this folder"),
-              std::string::npos)
-        << result.error().reason;
-    EXPECT_EQ(Snapshot(folder_.path()), before);
+    // The lock is the folder's, not its path's: another spelling of the path meets it too.
+    for (const auto& spelling : {folder_.path(), folder_.path() / "."}) {
+      const auto result =
+          UpdateDataFolder(spelling, MirrorSources(server_.base_url()), QuickSettings(), {});
+      ASSERT_FALSE(result.has_value()) << spelling;
+      EXPECT_NE(result.error().reason.find("another zorvik-update is updating this folder"),
+                std::string::npos)
+          << result.error().reason;
+      EXPECT_EQ(Snapshot(folder_.path()), before) << spelling;
+    }
   }
   EXPECT_TRUE(Update().has_value()) << "the folder is free again once the first one is done";
 }
 
 TEST_F(DataUpdate, InterruptedUpdateLeavesTheOldFolder) {
   const auto before = Snapshot(folder_.path());
-  bool last_file_started = false;
+  std::atomic<bool> last_file_started = false;  // read from the transfer's watch on Windows
   UpdateHooks hooks;
   hooks.progress = [&](std::string_view file, std::uint64_t, std::uint64_t) {
-    last_file_started = last_file_started || file == "delegated-ripencc-latest";
+    if (file == "delegated-ripencc-latest") {
+      last_file_started = true;
+    }
   };
-  hooks.cancelled = [&] { return last_file_started; };
+  hooks.cancelled = [&] { return last_file_started.load(); };
   const auto result = Update(hooks);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().reason, "interrupted");
@@ -413,10 +423,10 @@ TEST_F(FolderUpdate, RealFileCutInTheMiddleOfALineIsRefused) {
 TEST_F(FolderUpdate, OnlyRegularFilesAreRead) {
   // A source that names a FIFO or a folder directly, as one could become after the folder was
   // looked at; reading must neither block nor take the folder for a file.
-  const auto fifo = source_.path() / "fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string other = "is " + testing::MakeOtherThanAFile(source_.path() / "other");
   std::filesystem::create_directory(source_.path() / "folder");
-  for (const auto& [name, kind] : {std::pair{"fifo", "is a FIFO"}, {"folder", "is a folder"}}) {
+  for (const auto& [name, kind] :
+       {std::pair<std::string, std::string>{"other", other}, {"folder", "is a folder"}}) {
     auto sources = FolderSources(source_.path());
     ASSERT_TRUE(sources.has_value());
     (*sources)[2].location = (source_.path() / name).string();

@@ -1,28 +1,13 @@
 #include "update/loopback_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 #include <string_view>
 
 namespace zorvik::testing {
 namespace {
 
-// False when the client went away.
-bool SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
+// How long the thread waits at most before it looks whether the server is stopping.
+constexpr std::chrono::milliseconds kStopCheck{20};
 
 std::string_view StatusText(int status) {
   switch (status) {
@@ -40,29 +25,17 @@ std::string_view StatusText(int status) {
 }  // namespace
 
 LoopbackServer::LoopbackServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;  // the system picks a free port
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe(stop_) != 0) {
+  listener_ = ListenOnLoopback(port_);
+  if (listener_ == kNoSocket) {
     throw std::runtime_error("cannot start the loopback server");
   }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Run(); });
 }
 
 LoopbackServer::~LoopbackServer() {
-  const char stop = 's';
-  [[maybe_unused]] const ssize_t ignored = ::write(stop_[1], &stop, 1);
+  stopping_ = true;
   thread_.join();
-  ::close(listener_);
-  ::close(stop_[0]);
-  ::close(stop_[1]);
+  CloseSocket(listener_);
 }
 
 void LoopbackServer::Serve(const std::string& path, Reply reply) {
@@ -79,36 +52,57 @@ std::vector<std::string> LoopbackServer::requests() const {
   return requests_;
 }
 
-bool LoopbackServer::WaitReadable(int fd) const {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-  while (::poll(fds, 2, -1) < 0) {
+bool LoopbackServer::SendAll(SocketHandle client, std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const std::ptrdiff_t sent = SendSome(client, bytes.data(), bytes.size());
+    if (sent <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
-  return (fds[1].revents & POLLIN) == 0;
+  return true;
+}
+
+bool LoopbackServer::WaitReadable(SocketHandle socket) const {
+  while (!stopping_) {
+    if (testing::WaitReadable(socket, kStopCheck)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool LoopbackServer::Pause(std::chrono::milliseconds pause) const {
-  pollfd fds[1] = {{stop_[0], POLLIN, 0}};
-  return ::poll(fds, 1, static_cast<int>(pause.count())) == 0;
+  const auto until = std::chrono::steady_clock::now() + pause;
+  while (!stopping_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) {
+      return true;
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kStopCheck, until - now));
+  }
+  return false;
 }
 
 void LoopbackServer::Run() {
   while (WaitReadable(listener_)) {
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client >= 0) {
+    const SocketHandle client = AcceptClient(listener_);
+    if (client != kNoSocket) {
       Handle(client);
-      ::close(client);
+      CloseSocket(client);
     }
   }
 }
 
-void LoopbackServer::Handle(int client) {
+void LoopbackServer::Handle(SocketHandle client) {
   std::string request;
   char buffer[4096];
   while (request.find("\r\n\r\n") == std::string::npos) {
     if (!WaitReadable(client)) {
       return;
     }
-    const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+    const std::ptrdiff_t got = ReceiveSome(client, buffer, sizeof buffer);
     if (got <= 0) {
       return;
     }
@@ -126,7 +120,7 @@ void LoopbackServer::Handle(int client) {
   }
   if (reply.stall) {
     // Until the client closes its end (recv gives 0) or the server stops.
-    while (WaitReadable(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+    while (WaitReadable(client) && ReceiveSome(client, buffer, sizeof buffer) > 0) {
     }
     return;
   }

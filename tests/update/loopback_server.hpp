@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "update/socket_calls.hpp"
 
 namespace zorvik::testing {
 
@@ -38,13 +42,15 @@ class LoopbackServer {
 
  private:
   void Run();
-  void Handle(int client);
-  bool WaitReadable(int fd) const;                    // false when the server is stopping
+  void Handle(SocketHandle client);
+  bool SendAll(SocketHandle client, std::string_view bytes) const;  // false when it went away
+  bool WaitReadable(SocketHandle socket) const;       // false when the server is stopping
   bool Pause(std::chrono::milliseconds pause) const;  // false when the server is stopping
 
-  int listener_ = -1;
+  SocketLibrary sockets_;
+  SocketHandle listener_ = kNoSocket;
   int port_ = 0;
-  int stop_[2] = {-1, -1};  // a pipe; writing to it wakes the thread to stop
+  std::atomic<bool> stopping_{false};  // the thread looks at it between short waits
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
   std::vector<std::string> requests_;

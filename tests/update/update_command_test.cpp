@@ -1,64 +1,49 @@
 // zorvik-update as a user runs it: arguments, messages and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "test_folder.hpp"
 #include "update/loopback_server.hpp"
 #include "update/registry_fixtures.hpp"
+#include "update/system_fixtures.hpp"
+#include "update/update_program.hpp"
 
 namespace zorvik {
 namespace {
 
 using testing::ClosedLoopbackUrl;
+using testing::CommandRun;
 using testing::LoopbackServer;
 using testing::NewStatistics;
 using testing::ServeGoodSet;
 using testing::Snapshot;
 using testing::TestFolder;
 
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Arguments = std::vector<std::string>;
 
 class UpdateCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("no_proxy", "127.0.0.1", 1);
+    testing::BypassProxyForLoopback();
     WriteDataFolder(data_, {});
     ServeGoodSet(server_);
   }
 
-  CommandRun Update(const std::string& arguments) {
-    const auto out = output_.path() / "out";
-    const auto err = output_.path() / "err";
-    const std::string command = std::string(ZORVIK_UPDATE_EXE) + " " + arguments + " >" +
-                                out.string() + " 2>" + err.string() + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(out), FileText(err)};
+  // The data folder's argument and then `more`.
+  CommandRun Update(const Arguments& more) const {
+    Arguments arguments{"--data", data_.path().string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return testing::RunUpdateProgram(arguments);
   }
 
-  std::string DataArgument() const { return "--data " + data_.path().string(); }
-
   TestFolder data_;
-  TestFolder output_;
   LoopbackServer server_;
 };
 
 TEST_F(UpdateCommand, CompleteUpdateExitsWithZeroAndShowsNoProgressOffATerminal) {
-  const CommandRun run = Update(DataArgument() + " --mirror " + server_.base_url());
+  const CommandRun run = Update({"--mirror", server_.base_url()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("delegated-apnic-latest.vorn: 1 IPv4 blocks"), std::string::npos)
@@ -70,7 +55,7 @@ TEST_F(UpdateCommand, CompleteUpdateExitsWithZeroAndShowsNoProgressOffATerminal)
 TEST_F(UpdateCommand, FailedFileExitsWithOneNamingItAndChangesNothing) {
   server_.Serve("/delegated-lacnic-latest", {404, "Not Found\n"});
   const auto before = Snapshot(data_.path());
-  const CommandRun run = Update(DataArgument() + " --mirror " + server_.base_url());
+  const CommandRun run = Update({"--mirror", server_.base_url()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(
       run.err.find(server_.base_url() + "delegated-lacnic-latest: the server answered HTTP 404"),
@@ -84,7 +69,7 @@ TEST_F(UpdateCommand, FailedFileExitsWithOneNamingItAndChangesNothing) {
 
 TEST_F(UpdateCommand, UnreachableServerGetsTheOfflineHint) {
   const auto before = Snapshot(data_.path());
-  const CommandRun run = Update(DataArgument() + " --mirror " + ClosedLoopbackUrl());
+  const CommandRun run = Update({"--mirror", ClosedLoopbackUrl()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("zorvik-update --from FOLDER"), std::string::npos) << run.err;
   EXPECT_EQ(Snapshot(data_.path()), before);
@@ -95,7 +80,7 @@ TEST_F(UpdateCommand, FailedReplacementSaysTheOldFilesWerePutBack) {
   std::filesystem::remove(lacnic);
   std::filesystem::create_directory(lacnic);
   const auto before = Snapshot(data_.path());
-  const CommandRun run = Update(DataArgument() + " --mirror " + server_.base_url());
+  const CommandRun run = Update({"--mirror", server_.base_url()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot replace the old file: " + lacnic.string() + " is a folder\n"),
             std::string::npos)
@@ -116,37 +101,44 @@ TEST_F(UpdateCommand, FromAFolder) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     source.Write(testing::kPublishedNames[i], files[i]);
   }
-  CommandRun run = Update(DataArgument() + " --from " + source.path().string());
+  CommandRun run = Update({"--from", source.path().string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("no digest file, content checked"), std::string::npos) << run.out;
   EXPECT_EQ(Snapshot(data_.path()).at("delegated-arin-latest.vorn"), files[2]);
 
   std::filesystem::remove(source.path() / "delegated-afrinic-latest");
-  run = Update(DataArgument() + " --from " + source.path().string());
+  run = Update({"--from", source.path().string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("lacks the statistics of afrinic"), std::string::npos) << run.err;
 
   // Named for what it is, and never opened: reading a FIFO would wait for a writer for ever.
-  const auto fifo = source.path() / "delegated-afrinic-latest";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  run = Update(DataArgument() + " --from " + source.path().string());
+  const auto other = source.path() / "delegated-afrinic-latest";
+  const std::string kind = testing::MakeOtherThanAFile(other);
+  run = Update({"--from", source.path().string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "zorvik-update: " + fifo.string() + " is a FIFO\n");
+  EXPECT_EQ(run.err, "zorvik-update: " + other.string() + " is " + kind + "\n");
 }
 
 TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
   const TestFolder source;
-  for (const std::string& arguments :
-       {DataArgument() + " --mirror " + server_.base_url() + " --from " + source.path().string(),
-        DataArgument() + " --bogus", std::string("--data ") + data_.path().string() + "/absent",
-        DataArgument() + " --from " + source.path().string() + "/absent", DataArgument() + " stray",
-        "--data '' --mirror " + server_.base_url(), DataArgument() + " --mirror ''",
-        DataArgument() + " --from ''",
-        DataArgument() + " --mirror " + server_.base_url() + " --timeout 0",
-        DataArgument() + " --mirror " + server_.base_url() + " --timeout soon"}) {
-    const CommandRun run = Update(arguments);
-    EXPECT_EQ(run.status, 2) << arguments;
-    EXPECT_NE(run.err, "") << arguments;
+  const std::string url = server_.base_url();
+  const std::string from = source.path().string();
+  const std::string data = data_.path().string();
+  for (const Arguments& arguments : std::vector<Arguments>{
+           {"--data", data, "--mirror", url, "--from", from},
+           {"--data", data, "--bogus"},
+           {"--data", (data_.path() / "absent").string()},
+           {"--data", data, "--from", (source.path() / "absent").string()},
+           {"--data", data, "stray"},
+           {"--data", "", "--mirror", url},
+           {"--data", data, "--mirror", ""},
+           {"--data", data, "--from", ""},
+           {"--data", data, "--mirror", url, "--timeout", "0"},
+           {"--data", data, "--mirror", url, "--timeout", "soon"},
+       }) {
+    const CommandRun run = testing::RunUpdateProgram(arguments);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(arguments);
+    EXPECT_NE(run.err, "") << ::testing::PrintToString(arguments);
   }
   EXPECT_TRUE(server_.requests().empty());
 }

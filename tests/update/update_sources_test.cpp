@@ -1,9 +1,9 @@
 #include "update/update_sources.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "test_folder.hpp"
+#include "update/system_fixtures.hpp"
 
 namespace zorvik {
 namespace {
@@ -71,17 +71,18 @@ TEST(FolderSources, NamesWhatIsNotAFile) {
     folder.Write(name, "");
   }
   std::filesystem::create_directory(folder.path() / "delegated-apnic-latest");
-  ASSERT_EQ(::mkfifo((folder.path() / "delegated-ripencc-latest.md5").c_str(), 0644), 0);
+  const std::string kind =
+      testing::MakeOtherThanAFile(folder.path() / "delegated-ripencc-latest.md5");
   const auto sources = FolderSources(folder.path());
   ASSERT_FALSE(sources.has_value());
   EXPECT_EQ(sources.error().reason,
             (folder.path() / "delegated-apnic-latest").string() + " is a folder; " +
-                (folder.path() / "delegated-ripencc-latest.md5").string() + " is a FIFO")
+                (folder.path() / "delegated-ripencc-latest.md5").string() + " is " + kind)
       << "named for what they are; the digest file is not passed over";
 
   // A file under another of the registry's names is taken instead.
   folder.Write("delegated-apnic-latest.vorn", "");
-  std::filesystem::remove(folder.path() / "delegated-ripencc-latest.md5");
+  std::filesystem::remove_all(folder.path() / "delegated-ripencc-latest.md5");
   const auto found = FolderSources(folder.path());
   ASSERT_TRUE(found.has_value()) << found.error().reason;
   EXPECT_EQ((*found)[1].location, (folder.path() / "delegated-apnic-latest.vorn").string());

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorvik::testing {
+
+// What the built zorvik-update did when run as a user runs it.
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs it with `arguments`, each one argument as given, and nothing on standard input.
+CommandRun RunUpdateProgram(const std::vector<std::string>& arguments);
+
+}  // namespace zorvik::testing
