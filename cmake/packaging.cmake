@@ -54,6 +54,51 @@ file(ARCHIVE_CREATE OUTPUT ${doc_folder}/changelog.Debian.gz PATHS ${doc_folder}
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_folder}/changelog.Debian.gz
         DESTINATION /usr/share/doc/zorvik COMPONENT package_only EXCLUDE_FROM_ALL)
 
+# The manual pages, made at build time by help2man from the built commands' --help, the one
+# source of both, with an include file each for the sections --help has not; the window takes
+# no command line, so its page is written as it is. Gzipped, as Debian keeps them.
+find_program(ZORVIK_HELP2MAN help2man)
+set(man_folder ${CMAKE_BINARY_DIR}/package-man)
+file(MAKE_DIRECTORY ${man_folder})
+set(man_pages)
+if(ZORVIK_HELP2MAN)
+  foreach(program zorvik-lookup zorvik-update)
+    if(TARGET ${program})
+      set(include ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m)
+      add_custom_command(
+        OUTPUT ${man_folder}/${program}.1.gz
+        COMMAND ${ZORVIK_HELP2MAN} --no-info --no-discard-stderr
+                --version-string=${PROJECT_VERSION} --include=${include}
+                --output=${man_folder}/${program}.1 $<TARGET_FILE:${program}>
+        COMMAND gzip -n -9 -f ${man_folder}/${program}.1
+        DEPENDS ${program} ${include}
+        VERBATIM)
+      list(APPEND man_pages ${man_folder}/${program}.1.gz)
+    endif()
+  endforeach()
+endif()
+if(TARGET zorvik)
+  add_custom_command(
+    OUTPUT ${man_folder}/zorvik.1.gz
+    COMMAND gzip -n -9 -c ${PROJECT_SOURCE_DIR}/packaging/man/zorvik.1 > ${man_folder}/zorvik.1.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/zorvik.1)
+  list(APPEND man_pages ${man_folder}/zorvik.1.gz)
+endif()
+if(man_pages)
+  add_custom_target(zorvik_man_pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION /usr/share/man/man1
+          COMPONENT package_only EXCLUDE_FROM_ALL)
+endif()
+
+# Bash completion for both commands, loaded by bash-completion when first used.
+foreach(program zorvik-lookup zorvik-update)
+  if(TARGET ${program})
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/${program}
+            DESTINATION /usr/share/bash-completion/completions
+            COMPONENT package_only EXCLUDE_FROM_ALL)
+  endif()
+endforeach()
+
 # A timer that updates the shared data folder once a day.
 if(TARGET zorvik-update)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/zorvik-update.service

@@ -76,5 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(Same(zorvik::ParseDottedAddress(FullWidth(text)), result),
           "full-width digits and full stops read as ASCII ones");
+  // The strict reading takes a part of what the lenient one takes, and reads it the same, but
+  // for a CR around the text, a blank to the strict reading only.
+  const Result strict = zorvik::ParseStrictDottedAddress(text);
+  if (strict && text.find('\r') == std::string_view::npos) {
+    Require(result && *result == *strict, "a strict address reads the same by the lenient rules");
+  }
+  Require(Same(zorvik::ParseStrictDottedAddress(FullWidth(text)), strict),
+          "the strict reading folds full-width forms too");
   return 0;
 }

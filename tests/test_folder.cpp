@@ -50,7 +50,7 @@ std::filesystem::path TestFolder::Write(std::string_view name, std::string_view 
 
 std::string EmptyStatistics(std::string_view registry) {
   const std::string word(registry);
-  return "2.3|" + word + "|20260213|0|19700101|20260213|+0000\n" + word + "|*|ipv4|*|0|summary\n";
+  return "2.3|" + word + "|20000101|0|19700101|20000101|+0000\n" + word + "|*|ipv4|*|0|summary\n";
 }
 
 void WriteDataFolder(const TestFolder& folder, const DataFiles& files) {

@@ -152,6 +152,10 @@ std::string Describe(const AddressTextError& error) {
       return part + " has E or D after its digits";
     case Kind::kAbove255:
       return part + " is above 255";
+    case Kind::kMoreThanFourParts:
+      return "more than four parts";
+    case Kind::kNotDecimalDigits:
+      return part + " is not one to three decimal digits";
   }
   return "not an address";
 }
@@ -164,6 +168,51 @@ Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view te
     return ParseAscii(text);
   }
   return ParseAscii(NarrowFullWidth(text));
+}
+
+Expected<std::uint32_t, AddressTextError> ParseStrictDottedAddress(std::string_view text) {
+  if (const auto plain = ParsePlainDottedAddress(text)) {
+    return *plain;
+  }
+  const std::string narrow = IsAscii(text) ? std::string(text) : NarrowFullWidth(text);
+  std::string_view rest = narrow;
+  const auto is_blank = [](char c) { return IsRemovedBlank(c) || c == '\r'; };
+  while (!rest.empty() && is_blank(rest.front())) {
+    rest.remove_prefix(1);
+  }
+  while (!rest.empty() && is_blank(rest.back())) {
+    rest.remove_suffix(1);
+  }
+  std::uint32_t address = 0;
+  int part = 0;
+  for (;;) {
+    const std::size_t dot = rest.find('.');
+    const std::string_view digits = rest.substr(0, dot);
+    ++part;
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return Unexpected(AddressTextError{Kind::kNotDecimalDigits, part});
+    }
+    int value = 0;
+    for (const char c : digits) {
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) {
+      return Unexpected(AddressTextError{Kind::kAbove255, part});
+    }
+    address = (address << 8) | static_cast<std::uint32_t>(value);
+    if (dot == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(dot + 1);
+    if (part == 4) {
+      return Unexpected(AddressTextError{Kind::kMoreThanFourParts, 0});
+    }
+  }
+  if (part < 4) {
+    return Unexpected(AddressTextError{Kind::kFewerThanFourParts, 0});
+  }
+  return address;
 }
 
 std::string FormatDottedAddress(std::uint32_t address) {

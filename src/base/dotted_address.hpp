@@ -16,6 +16,8 @@ struct AddressTextError {
     kSignOrAmpersand,  // a part starts with +, - or &
     kExponentLetter,   // a part's leading digits are followed by E or D
     kAbove255,
+    kMoreThanFourParts,  // strict reading only
+    kNotDecimalDigits,   // strict reading only: a part is not one to three digits 0-9
   };
   Kind kind = Kind::kFewerThanFourParts;
   int part = 0;  // 1 to 4; 0 for kFewerThanFourParts
@@ -35,6 +37,11 @@ Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view te
 // dots, each at most 255, as the registries' files and most typed or logged addresses have it;
 // nothing for any other text, which ParseDottedAddress reads by the general rules.
 std::optional<std::uint32_t> ParsePlainDottedAddress(std::string_view text);
+
+// The strict reading: four parts of one to three decimal digits, each at most 255, between
+// three dots, with blanks around the whole text only. Full-width digits, full stops and the
+// ideographic space count as their ASCII forms, as in ParseDottedAddress.
+Expected<std::uint32_t, AddressTextError> ParseStrictDottedAddress(std::string_view text);
 
 std::string FormatDottedAddress(std::uint32_t address);
 

@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "base/fields.hpp"
+#include "cli/data_hint.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/write_failure.hpp"
 #include "data/data_folder.hpp"
 #include "data/load_error.hpp"
+#include "data/registry_date.hpp"
 #include "lookup/address_database.hpp"
 
 namespace zorvik {
@@ -55,8 +57,9 @@ std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word
   return "its first line is \"" + Printable(first) + "\"";
 }
 
-void PrintFileLine(std::FILE* out, const FileReport& report) {
-  std::fprintf(out, "%-32s %10zu %10zu %8zu %8zu %8zu\n", PathText(report.path.filename()).c_str(),
+void PrintFileLine(std::FILE* out, const FileReport& report, const std::string& date) {
+  std::fprintf(out, "%-32s %-10s %10zu %10zu %8zu %8zu %8zu\n",
+               PathText(report.path.filename()).c_str(), date.empty() ? "-" : date.c_str(),
                report.lines, report.rows, report.ipv6_rows, report.asn_rows, report.skipped_count);
 }
 
@@ -74,11 +77,20 @@ void PrintSkips(std::FILE* out, const FileReport& report) {
 
 }  // namespace
 
-int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FILE* err) {
+void PrintDataDates(const std::filesystem::path& folder, std::FILE* out) {
+  std::fprintf(out, "Data folder %s\n", PathText(folder).c_str());
+  for (const RegistryFile& registry : kRegistryFiles) {
+    const std::string date = RegistryFileDate(folder / registry.file_name);
+    std::fprintf(out, "  %-32s %s\n", std::string(registry.file_name).c_str(),
+                 date.empty() ? "(no date: missing or not a registry file)" : date.c_str());
+  }
+}
+
+int CheckDataFolder(const DataFolderChoice& choice, std::FILE* out, std::FILE* err) {
+  const std::filesystem::path& folder = choice.folder;
   auto database = OpenAddressDatabase(folder);
   if (!database) {
-    std::fprintf(err, "zorvik-lookup: cannot load the data: %s\n",
-                 Describe(database.error()).c_str());
+    ReportLoadFailure(choice, database.error(), err);
     return kUsageOrDataError;
   }
   const LoadedData& data = database->data;
@@ -103,11 +115,11 @@ int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FI
     problems = problems || report.skipped_count > 0;
   }
 
-  std::fprintf(out, "\n%-32s %10s %10s %8s %8s %8s\n", "file", "lines", "ipv4", "ipv6", "asn",
-               "skipped");
-  PrintFileLine(out, data.country_report);
+  std::fprintf(out, "\n%-32s %-10s %10s %10s %8s %8s %8s\n", "file", "date", "lines", "ipv4",
+               "ipv6", "asn", "skipped");
+  PrintFileLine(out, data.country_report, "");
   for (const FileReport& report : data.registry_reports) {
-    PrintFileLine(out, report);
+    PrintFileLine(out, report, RegistryFileDate(report.path));
   }
   std::fprintf(out, "\n");
   PrintSkips(out, data.country_report);

@@ -150,8 +150,10 @@ Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk,
 // message never splits an answer line and follows the line it is about.
 class AnswerWriter {
  public:
-  AnswerWriter(LookupStreams streams, std::string_view input_kind)
-      : streams_(streams), input_kind_(input_kind) {}
+  // `input_kind` names the inputs in the messages, "argument" or "line", unless they are the
+  // lines of a named file.
+  AnswerWriter(LookupStreams streams, std::string_view input_kind, std::size_t inputs_before = 0)
+      : streams_(streams), input_kind_(input_kind), inputs_before_(inputs_before) {}
 
   // False once the output can no longer be written.
   bool Write(const Answers& answers) {
@@ -168,9 +170,11 @@ class AnswerWriter {
     }
     for (const NotAnAddress& input : answers.not_addresses) {
       // Written by length, since the input it quotes may hold NUL bytes.
-      const std::string message = "zorvik-lookup: " + std::string(input_kind_) + " " +
-                                  std::to_string(inputs_before_ + input.number) + ": " +
-                                  input.message + "\n";
+      const std::string number = std::to_string(inputs_before_ + input.number);
+      const std::string where = streams_.file_name.empty()
+                                    ? std::string(input_kind_) + " " + number
+                                    : std::string(streams_.file_name) + ":" + number;
+      const std::string message = "zorvik-lookup: " + where + ": " + input.message + "\n";
       std::fwrite(message.data(), 1, message.size(), streams_.err);
     }
     any_not_address_ = any_not_address_ || !answers.not_addresses.empty();
@@ -211,13 +215,13 @@ struct Job {
 }  // namespace
 
 int LookUpArguments(const AddressDatabase& database, const std::vector<std::string>& addresses,
-                    LookupStreams streams) {
+                    LookupStreams streams, std::size_t numbers_before) {
   const AnswerFormatter formatter(database, streams.format);
   const std::vector<std::string_view> inputs(addresses.begin(), addresses.end());
   Answers answers;
   // The system bounds what a command line holds, so an argument is read whole however long.
   AnswerBatch(formatter, inputs, std::numeric_limits<std::size_t>::max(), streams.reading, answers);
-  AnswerWriter writer(streams, "argument");
+  AnswerWriter writer(streams, "argument", numbers_before);
   writer.Write(answers);
   return writer.Status();
 }
@@ -278,7 +282,8 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
     }
   }
   if (reader.read_error() != 0) {
-    std::fprintf(streams.err, "zorvik-lookup: cannot read the input: %s\n",
+    std::fprintf(streams.err, "zorvik-lookup: cannot read %s: %s\n",
+                 streams.file_name.empty() ? "the input" : std::string(streams.file_name).c_str(),
                  std::strerror(reader.read_error()));
     writer.Status();
     return kUsageOrDataError;

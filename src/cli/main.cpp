@@ -1,4 +1,3 @@
-#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -11,60 +10,97 @@
 #include "cli/windows_console.hpp"
 #endif
 
+#include "base/command_line.hpp"
 #include "base/guarded_main.hpp"
 #include "cli/check_command.hpp"
+#include "cli/data_hint.hpp"
 #include "cli/lookup_command.hpp"
-#include "data/file_access.hpp"
+#include "cli/lookup_inputs.hpp"
+#include "data/data_folder_choice.hpp"
 #include "lookup/address_database.hpp"
 
 namespace {
 
-int Main(int argc, char** argv) {
-  CLI::App app{
-      "Tells which country each IPv4 or IPv6 address, AS number (AS15169) or range "
-      "(a.b.c.d/len, a.b.c.d-e.f.g.h, x::/len) belongs to, from the registries' allocation "
-      "statistics.\nWith no ADDRESS, reads one per line from standard input.\n"
-      "Prints INPUT<TAB>CC<TAB>NAME for each, and for each piece of a range also its FIRST and "
-      "LAST address.",
-      "zorvik-lookup"};
+// The --help text, which the manual page is made from as well (help2man reads it).
+constexpr const char* kHelp =
+    "Usage: zorvik-lookup [OPTION]... [INPUT]...\n"
+    "Tell which country each IPv4 or IPv6 address, AS number or range belongs to, offline,\n"
+    "from the Regional Internet Registries' allocation statistics.\n"
+    "\n"
+    "Each INPUT is one input as it stands: an IPv4 address (8.8.8.8), an IPv6 address\n"
+    "(2001:db8::1), an AS number (AS15169) or a range (a.b.c.d/len, a.b.c.d-e.f.g.h,\n"
+    "x::/len, x::-y::). With no INPUT and no --file, and where INPUT is -, the inputs are\n"
+    "read from standard input, one per line. For each input the answer is INPUT, CC and\n"
+    "NAME, separated by tabs; each piece of a range adds its FIRST and LAST address.\n"
+    "\n"
+    "Options:\n"
+    "      --data=FOLDER  read the data from FOLDER\n"
+    "      --file=FILE    read inputs from FILE, one per line (may be given again)\n"
+    "      --asn          read a bare number as an AS number (15169 as AS15169)\n"
+    "      --lenient      read IPv4 text by the window's lenient rules (0x8.8.8.8, ...)\n"
+    "      --explain      also print the registry, the block's first and last address,\n"
+    "                     FILE:LINE, date and status\n"
+    "      --json         print one JSON object per input (JSON Lines)\n"
+    "      --check        check the data folder, and show each file's date\n"
+    "      --help         display this help and exit\n"
+    "      --version      output version information and the data's dates, and exit\n"
+    "Long options may be shortened to any unambiguous prefix, and \"--\" ends them.\n"
+    "\n"
+    "The data folder is the first of: --data; $ZORVIK_DATA; $XDG_DATA_HOME/zorvik\n"
+    "(~/.local/share/zorvik) when it holds the data; the folder \"data\" beside the program.\n"
+    "\n"
+    "Exit status:\n"
+    " 0  every input was looked up\n"
+    " 1  some input is not an address, an AS number or a range; --check found problems\n"
+    " 2  a usage error, or the data cannot be read\n";
+
+enum Option { kData, kFile, kAsn, kLenient, kExplain, kJson, kCheck, kHelpOption, kVersion };
+constexpr zorvik::OptionSpec kOptions[] = {
+    {"data", true},  {"file", true},   {"asn", false},  {"lenient", false}, {"explain", false},
+    {"json", false}, {"check", false}, {"help", false}, {"version", false},
+};
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "zorvik-lookup: %s\nTry 'zorvik-lookup --help' for more information.\n",
+               message.c_str());
+  return zorvik::kUsageOrDataError;
+}
+
+int Main(int argc, const char* const* argv) {
+  const auto items = zorvik::ParseCommandLine(argc, argv, kOptions);
+  if (!items) {
+    return UsageError(items.error().message);
+  }
   std::string data_folder;
-  std::vector<std::string> addresses;
-  bool explain = false;
-  bool json = false;
-  bool check = false;
-  bool asn = false;
-  app.add_option("--data", data_folder, "the data folder (default: data beside the executable)");
-  auto* explain_flag = app.add_flag(
-      "--explain", explain,
-      "also print the registry, the block's first and last address, FILE:LINE, date and status");
-  auto* json_flag = app.add_flag("--json", json, "print one JSON object per input (JSON Lines)");
-  explain_flag->excludes(json_flag);
-  auto* check_flag =
-      app.add_flag("--check", check, "check the data folder and report on each file");
-  auto* asn_flag =
-      app.add_flag("--asn", asn, "read a bare number as an AS number (15169 as AS15169)");
-  auto* address_option =
-      app.add_option("ADDRESS", addresses, "addresses, AS numbers or ranges of addresses");
-  check_flag->excludes(address_option)
-      ->excludes(explain_flag)
-      ->excludes(json_flag)
-      ->excludes(asn_flag);
-  app.set_version_flag("--version", std::string("zorvik-lookup ") + ZORVIK_VERSION);
-#ifdef _WIN32
-  const zorvik::Utf8ConsoleOutput utf8_console;
-  const zorvik::Utf8CommandLine utf8_arguments;
-  static_cast<void>(argc);
-  static_cast<void>(argv);
-#endif
-  try {
-#ifdef _WIN32
-    app.parse(utf8_arguments.argc(), utf8_arguments.argv());
-#else
-    app.parse(argc, argv);
-#endif
-  } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? 0 : zorvik::kUsageOrDataError;
+  std::vector<zorvik::LookupInput> inputs;
+  bool given[std::size(kOptions)] = {};
+  for (const zorvik::CommandLineItem& item : *items) {
+    if (item.option == zorvik::CommandLineItem::kOperand) {
+      inputs.push_back({item.value == "-" ? zorvik::LookupInput::Kind::kStandardInput
+                                          : zorvik::LookupInput::Kind::kArgument,
+                        item.value});
+      continue;
+    }
+    given[item.option] = true;
+    if (item.option == kData) {
+      data_folder = item.value;
+    } else if (item.option == kFile) {
+      inputs.push_back({zorvik::LookupInput::Kind::kFile, item.value});
+    }
+  }
+  if (given[kHelpOption]) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (given[kJson] && given[kExplain]) {
+    return UsageError("--json and --explain cannot be given together");
+  }
+  if (given[kCheck] &&
+      (!inputs.empty() || given[kExplain] || given[kJson] || given[kAsn] || given[kLenient])) {
+    return UsageError("--check takes no inputs and no other option than --data");
+  }
+  if (given[kData] && data_folder.empty()) {
+    return UsageError("--data needs a folder");
   }
 
 #ifdef SIGPIPE
@@ -78,33 +114,45 @@ int Main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
 
-  // The option's text is UTF-8 (on Windows too, see above), which a u8string path takes as such.
-  const std::filesystem::path folder =
-      data_folder.empty()
-          ? zorvik::ExecutableFolder() / "data"
-          : std::filesystem::path(std::u8string(data_folder.begin(), data_folder.end()));
-  if (check) {
-    return zorvik::CheckDataFolder(folder, stdout, stderr);
+  // The option's text is UTF-8 (on Windows too, see main), which a u8string path takes as such.
+  const zorvik::DataFolderChoice choice = zorvik::ChooseDataFolder(zorvik::SystemDataFolderPlaces(
+      std::filesystem::path(std::u8string(data_folder.begin(), data_folder.end()))));
+  if (given[kVersion]) {
+    std::printf("zorvik-lookup %s\n", ZORVIK_VERSION);
+    zorvik::PrintDataDates(choice.folder, stdout);
+    return 0;
   }
-  auto database = zorvik::OpenAddressDatabase(folder);
+  if (given[kCheck]) {
+    return zorvik::CheckDataFolder(choice, stdout, stderr);
+  }
+  auto database = zorvik::OpenAddressDatabase(choice.folder);
   if (!database) {
-    std::fprintf(stderr, "zorvik-lookup: cannot load the data: %s\n",
-                 zorvik::Describe(database.error()).c_str());
+    zorvik::ReportLoadFailure(choice, database.error(), stderr);
     return zorvik::kUsageOrDataError;
   }
   zorvik::LookupStreams streams;
-  streams.format = json      ? zorvik::OutputFormat::kJson
-                   : explain ? zorvik::OutputFormat::kExplain
-                             : zorvik::OutputFormat::kPlain;
-  streams.reading.bare_numbers_are_as_numbers = asn;
-  if (!addresses.empty()) {
-    return zorvik::LookUpArguments(*database, addresses, streams);
+  streams.format = given[kJson]      ? zorvik::OutputFormat::kJson
+                   : given[kExplain] ? zorvik::OutputFormat::kExplain
+                                     : zorvik::OutputFormat::kPlain;
+  streams.reading.bare_numbers_are_as_numbers = given[kAsn];
+  streams.reading.lenient_ipv4 = given[kLenient];
+  if (inputs.empty()) {
+    inputs.push_back({zorvik::LookupInput::Kind::kStandardInput, "-"});
   }
-  return zorvik::LookUpStream(*database, stdin, streams);
+  return zorvik::LookUpInputs(*database, inputs, streams);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  const zorvik::Utf8ConsoleOutput utf8_console;
+  const zorvik::Utf8CommandLine utf8_arguments;
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+  return zorvik::RunGuarded("zorvik-lookup",
+                            [&] { return Main(utf8_arguments.argc(), utf8_arguments.argv()); });
+#else
   return zorvik::RunGuarded("zorvik-lookup", [&] { return Main(argc, argv); });
+#endif
 }

@@ -209,7 +209,8 @@ Expected<QueryValue, QueryTextError> ParseTrimmed(std::string_view original, std
     return QueryValue(Ipv6Query{*ipv6});
   }
   // The dotted reading removes blanks itself, inside the text too, so it gets the text whole.
-  const auto ipv4 = ParseDottedAddress(original);
+  const auto ipv4 =
+      options.lenient_ipv4 ? ParseDottedAddress(original) : ParseStrictDottedAddress(original);
   if (!ipv4) {
     return Unexpected(Failure(Describe(ipv4.error())));
   }

@@ -50,9 +50,12 @@ std::string Describe(const QueryTextError& error);
 struct QueryTextOptions {
   // A bare number is an AS number (--asn), not a dotted address with parts missing.
   bool bare_numbers_are_as_numbers = false;
+  // IPv4 text by the window's lenient rules (--lenient), not only four decimal parts.
+  bool lenient_ipv4 = false;
 };
 
-// Reads one input: a dotted IPv4 address by the lenient rules; an IPv6 address, an IPv4-mapped
+// Reads one input: a dotted IPv4 address, by the strict rules or the lenient ones (see
+// QueryTextOptions); an IPv6 address, an IPv4-mapped
 // one (::ffff:a.b.c.d) as the IPv4 address; an AS number, AS15169; or a range: a.b.c.d/len,
 // a.b.c.d-e.f.g.h, x::/len or x::-y::, whose addresses are in the plain forms. Blanks around
 // the input, and around a range's "-" or "/", are ignored.

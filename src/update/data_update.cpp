@@ -7,6 +7,7 @@
 
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
+#include "data/registry_date.hpp"
 #include "update/digest_file.hpp"
 #include "update/folder_lock.hpp"
 #include "update/staged_file.hpp"
@@ -76,7 +77,8 @@ struct Staged {
 };
 
 Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data_folder,
-                                               const RegistrySource& source, Fetcher& fetcher) {
+                                               const RegistrySource& source, Fetcher& fetcher,
+                                               bool allow_older) {
   std::optional<std::string> digest;
   if (!source.digest_location.empty()) {
     auto text = fetcher.Get(source, source.digest_location, {});
@@ -108,8 +110,20 @@ Expected<Staged, UpdateFailure> FetchAndVerify(const std::filesystem::path& data
   if (!check) {
     return Unexpected(At(source.location, check.error()));
   }
-  UpdatedFile report{std::string(file_name), source.location, bytes->size(), digest.has_value(),
-                     *check};
+  UpdatedFile report{std::string(file_name),
+                     source.location,
+                     bytes->size(),
+                     digest.has_value(),
+                     *check,
+                     RegistryDate(*bytes),
+                     RegistryFileDate(data_folder / file_name)};
+  // The dates are YYYY-MM-DD, so that text order is their order.
+  if (!allow_older && !report.date.empty() && report.date < report.replaced_date) {
+    return Unexpected(UpdateFailure{
+        .location = source.location,
+        .reason = "its statistics are of " + report.date + ", older than the " +
+                  report.replaced_date + " ones in the data folder (--allow-older puts them in)"});
+  }
   return Staged{std::move(staged).value(), std::move(report)};
 }
 
@@ -143,7 +157,7 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     if (hooks.cancelled && hooks.cancelled()) {
       return Unexpected(UpdateFailure{.location = source.location, .reason = "interrupted"});
     }
-    auto file = FetchAndVerify(data_folder, source, fetcher);
+    auto file = FetchAndVerify(data_folder, source, fetcher, hooks.allow_older);
     if (!file) {
       return Unexpected(file.error());  // the files staged so far are removed on the way out
     }

@@ -21,6 +21,9 @@ struct UpdateHooks {
   // Polled between steps and during transfers, on Windows from a second thread as well; true
   // abandons the update.
   std::function<bool()> cancelled;
+  // Put in files older than those in the folder (by their version lines' dates); otherwise
+  // such a file fails the update and nothing changes.
+  bool allow_older = false;
 };
 
 // One registry file that was put into the data folder.
@@ -30,6 +33,8 @@ struct UpdatedFile {
   std::uint64_t bytes = 0;
   bool digest_checked = false;
   RegistryCheck check;
+  std::string date;           // from its version line, YYYY-MM-DD; empty if it has none
+  std::string replaced_date;  // of the file it replaced, the same way
 };
 
 // Fetches and verifies all five registry files, then puts them into `data_folder` under their

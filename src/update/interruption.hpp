@@ -11,4 +11,9 @@ void CatchInterruptions();
 // Whether an interruption came since CatchInterruptions.
 bool Interrupted();
 
+// The exit status of a command that cleaned up after the interruption, as a shell reports one
+// the signal ended: 128 + the signal's number, 130 for SIGINT and 143 for SIGTERM; on Windows
+// 130 for each console event, Ctrl+C's.
+int InterruptedExitStatus();
+
 }  // namespace zorvik

@@ -6,10 +6,10 @@
 namespace zorvik {
 namespace {
 
-// Set by the signal handler, which can reach nothing else.
+// Set by the signal handler, which can reach nothing else: the signal that came.
 volatile std::sig_atomic_t interrupted = 0;
 
-void OnSignal(int) { interrupted = 1; }
+void OnSignal(int signal) { interrupted = signal; }
 
 }  // namespace
 
@@ -20,5 +20,7 @@ void CatchInterruptions() {
 }
 
 bool Interrupted() { return interrupted != 0; }
+
+int InterruptedExitStatus() { return 128 + static_cast<int>(interrupted); }
 
 }  // namespace zorvik

@@ -37,4 +37,6 @@ void CatchInterruptions() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 bool Interrupted() { return interrupted; }
 
+int InterruptedExitStatus() { return 128 + 2; }  // as SIGINT, which Ctrl+C is elsewhere
+
 }  // namespace zorvik

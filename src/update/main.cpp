@@ -1,4 +1,3 @@
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,8 +13,10 @@
 #include <unistd.h>
 #endif
 
+#include "base/command_line.hpp"
 #include "base/guarded_main.hpp"
 #include "data/data_folder.hpp"
+#include "data/data_folder_choice.hpp"
 #include "data/file_access.hpp"
 #include "data/load_error.hpp"
 #include "update/data_update.hpp"
@@ -42,9 +43,14 @@ bool StderrIsTerminal() {
 #endif
 }
 
+// "NAME: DATE (was DATE), N IPv4 blocks, ...", the dates from the files' version lines.
 std::string Summary(const zorvik::UpdatedFile& file) {
-  return file.file_name + ": " + zorvik::WithThousands(file.check.ipv4_rows) + " IPv4 blocks, " +
-         zorvik::WithThousands(file.bytes) + " bytes, " +
+  std::string dates = file.date.empty() ? "no date" : file.date;
+  if (!file.replaced_date.empty() && file.replaced_date != file.date) {
+    dates += " (was " + file.replaced_date + ")";
+  }
+  return file.file_name + ": " + dates + ", " + zorvik::WithThousands(file.check.ipv4_rows) +
+         " IPv4 blocks, " + zorvik::WithThousands(file.bytes) + " bytes, " +
          (file.digest_checked ? "MD5 verified" : "no digest file, content checked") + ", from " +
          file.location;
 }
@@ -81,97 +87,164 @@ void ReportFailure(const zorvik::UpdateFailure& failure, const std::string& fold
   std::fprintf(stderr, "; the other files were not replaced\n");
 }
 
-CLI::Validator NotEmpty() {
-  return CLI::Validator(
-      [](const std::string& value) { return value.empty() ? std::string("is empty") : ""; }, "",
-      "NOT EMPTY");
+// The --help text, which the manual page is made from as well (help2man reads it).
+constexpr const char* kHelp =
+    "Usage: zorvik-update [OPTION]...\n"
+    "Bring the five Regional Internet Registries' latest allocation statistics into the data\n"
+    "folder. Each file is verified (its published MD5 digest and its content) before it is\n"
+    "used; nothing in the folder changes unless all five verify, and none is older than the\n"
+    "file it would replace.\n"
+    "\n"
+    "Options:\n"
+    "      --data=FOLDER     update FOLDER\n"
+    "      --from=FOLDER     take the five files from FOLDER, under the registries' names or\n"
+    "                        the data folder's (for machines without internet access)\n"
+    "      --mirror=URL      take all ten files (statistics and MD5 files) from this base URL\n"
+    "      --timeout=SECONDS the most seconds each file's transfer may take, retries\n"
+    "                        included (default: 600)\n"
+    "      --allow-older     put in files older than those in the folder\n"
+    "      --help            display this help and exit\n"
+    "      --version         output version information and exit\n"
+    "Long options may be shortened to any unambiguous prefix.\n"
+    "\n"
+    "The data folder is the first of: --data; $ZORVIK_DATA; $XDG_DATA_HOME/zorvik\n"
+    "(~/.local/share/zorvik) when it holds the data; the folder \"data\" beside the program.\n"
+    "A user who cannot write that last one, the shared folder of an installed package, gets\n"
+    "the statistics in the user's own folder instead; sudo zorvik-update updates the shared\n"
+    "one.\n"
+    "\n"
+    "Exit status:\n"
+    " 0    the data folder holds the new statistics\n"
+    " 1    the update failed, and nothing in the folder changed\n"
+    " 2    a usage error\n"
+    " 130  interrupted (143 on SIGTERM), after cleaning up\n";
+
+enum Option { kData, kFrom, kMirror, kTimeout, kAllowOlder, kHelpOption, kVersion };
+constexpr zorvik::OptionSpec kOptions[] = {
+    {"data", true},         {"from", true},  {"mirror", true},   {"timeout", true},
+    {"allow-older", false}, {"help", false}, {"version", false},
+};
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "zorvik-update: %s\nTry 'zorvik-update --help' for more information.\n",
+               message.c_str());
+  return kUsageError;
 }
 
-// CLI11's ExistingDirectory, for a UTF-8 name on Windows as well.
-CLI::Validator ExistingFolder() {
-  return CLI::Validator(
-      [](const std::string& value) {
-        std::error_code error;
-        const auto type = std::filesystem::status(Utf8Path(value), error).type();
-        if (type == std::filesystem::file_type::directory) {
-          return std::string();
-        }
-        return (type == std::filesystem::file_type::not_found || error
-                    ? "Directory does not exist: "
-                    : "Directory is actually a file: ") +
-               value;
-      },
-      "DIR");
+bool IsFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
-int Main(int argc, char** argv) {
-  CLI::App app{
-      "Brings the five registries' latest allocation statistics into the data folder.\n"
-      "Each file is verified (its published MD5 digest and its content) before it is used; "
-      "nothing in the folder changes unless all five verify.",
-      "zorvik-update"};
-  std::string data_folder;
-  std::string mirror;
-  std::string from;
-  int timeout = 600;
-  app.add_option("--data", data_folder, "the data folder (default: data beside the executable)")
-      ->check(NotEmpty())
-      ->check(ExistingFolder());
-  auto* mirror_option =
-      app.add_option("--mirror", mirror,
-                     "take all ten files (statistics and MD5 files) from this base URL")
-          ->check(NotEmpty());
-  app.add_option("--from", from,
-                 "take the five files from this folder, under the registries' names or the "
-                 "data folder's (for machines without internet access)")
-      ->check(NotEmpty())
-      ->check(ExistingFolder())
-      ->excludes(mirror_option);
-  app.add_option("--timeout", timeout,
-                 "the most seconds each file's transfer may take, retries included (default: "
-                 "600)")
-      ->check(CLI::Range(1, 86400));
-  app.set_version_flag("--version", std::string("zorvik-update ") + ZORVIK_VERSION);
+// Whether this process may make files in the folder: tried, since permissions alone do not
+// tell (a read-only mount, Windows' access lists).
+bool CanWriteFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = folder / ".zorvik-update-probe";
+  std::FILE* file =
 #ifdef _WIN32
-  // The arguments as UTF-8 from the wide command line, and UTF-8 shown as such; lines end in
-  // LF, as on other systems.
-  const zorvik::Utf8ConsoleOutput utf8_console;
-  const zorvik::Utf8CommandLine utf8_arguments;
-  static_cast<void>(argc);
-  static_cast<void>(argv);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
-  try {
-#ifdef _WIN32
-    app.parse(utf8_arguments.argc(), utf8_arguments.argv());
+      _wfopen(probe.c_str(), L"wb");
 #else
-    app.parse(argc, argv);
+      std::fopen(probe.c_str(), "wb");
 #endif
-  } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? kUpdated : kUsageError;
+  if (file == nullptr) {
+    return false;
+  }
+  std::fclose(file);
+  std::error_code error;
+  std::filesystem::remove(probe, error);
+  return true;
+}
+
+// The user's own folder, made when missing, with the country file of `shared` copied in.
+bool PrepareUserFolder(const std::filesystem::path& user, const std::filesystem::path& shared) {
+  std::error_code error;
+  std::filesystem::create_directories(user, error);
+  if (!IsFolder(user)) {
+    return false;
+  }
+  const std::filesystem::path country = user / zorvik::kCountryFileName;
+  if (!std::filesystem::exists(country, error)) {
+    std::filesystem::copy_file(shared / zorvik::kCountryFileName, country, error);
+  }
+  return true;
+}
+
+int Main(int argc, const char* const* argv) {
+  const auto items = zorvik::ParseCommandLine(argc, argv, kOptions);
+  if (!items) {
+    return UsageError(items.error().message);
+  }
+  std::string values[std::size(kOptions)];
+  bool given[std::size(kOptions)] = {};
+  for (const zorvik::CommandLineItem& item : *items) {
+    if (item.option == zorvik::CommandLineItem::kOperand) {
+      return UsageError("extra operand '" + item.value + "'");
+    }
+    given[item.option] = true;
+    values[item.option] = item.value;
+  }
+  if (given[kHelpOption]) {
+    std::fputs(kHelp, stdout);
+    return kUpdated;
+  }
+  if (given[kVersion]) {
+    std::printf("zorvik-update %s\n", ZORVIK_VERSION);
+    return kUpdated;
+  }
+  for (const int option : {kData, kFrom, kMirror, kTimeout}) {
+    if (given[option] && values[option].empty()) {
+      return UsageError("--" + std::string(kOptions[option].name) + " needs a value");
+    }
+  }
+  if (given[kFrom] && given[kMirror]) {
+    return UsageError("--from and --mirror cannot be given together");
+  }
+  int timeout = 600;
+  if (given[kTimeout]) {
+    const std::string& text = values[kTimeout];
+    if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) < 1 || std::stoi(text) > 86400) {
+      return UsageError("--timeout takes a number of seconds from 1 to 86400, not '" + text + "'");
+    }
+    timeout = std::stoi(text);
+  }
+  if (given[kFrom] && !IsFolder(Utf8Path(values[kFrom]))) {
+    return UsageError("--from: the folder " + values[kFrom] + " does not exist");
   }
 
-  const std::filesystem::path folder =
-      data_folder.empty() ? zorvik::ExecutableFolder() / "data" : Utf8Path(data_folder);
-  std::error_code status_error;
-  if (!std::filesystem::is_directory(folder, status_error)) {
+  const zorvik::DataFolderPlaces places =
+      zorvik::SystemDataFolderPlaces(given[kData] ? Utf8Path(values[kData]) : "");
+  const zorvik::DataFolderChoice choice = zorvik::ChooseDataFolder(places);
+  std::filesystem::path folder = choice.folder;
+  if (!IsFolder(folder)) {
     std::fprintf(stderr, "zorvik-update: the data folder %s does not exist\n",
                  zorvik::PathText(folder).c_str());
     return kUsageError;
   }
+  if (choice.source == zorvik::DataFolderSource::kBesideProgram && !CanWriteFolder(folder) &&
+      !places.user_folder.empty()) {
+    if (!PrepareUserFolder(places.user_folder, folder)) {
+      std::fprintf(stderr, "zorvik-update: cannot write %s, nor make %s\n",
+                   zorvik::PathText(folder).c_str(), zorvik::PathText(places.user_folder).c_str());
+      return kFailed;
+    }
+    std::fprintf(stderr,
+                 "zorvik-update: you cannot write the shared data folder %s; updating your own, "
+                 "%s, instead (sudo zorvik-update updates the shared one)\n",
+                 zorvik::PathText(folder).c_str(), zorvik::PathText(places.user_folder).c_str());
+    folder = places.user_folder;
+  }
 
   zorvik::UpdateSources sources;
-  if (!from.empty()) {
-    auto found = zorvik::FolderSources(Utf8Path(from));
+  if (given[kFrom]) {
+    auto found = zorvik::FolderSources(Utf8Path(values[kFrom]));
     if (!found) {
       std::fprintf(stderr, "zorvik-update: %s\n", found.error().reason.c_str());
       return kFailed;
     }
     sources = *found;
-  } else if (!mirror.empty()) {
-    sources = zorvik::MirrorSources(mirror);
+  } else if (given[kMirror]) {
+    sources = zorvik::MirrorSources(values[kMirror]);
   } else {
     sources = zorvik::RegistrySources();
   }
@@ -185,11 +258,15 @@ int Main(int argc, char** argv) {
     meter.Show(file, received, total);
   };
   hooks.cancelled = [] { return zorvik::Interrupted(); };
+  hooks.allow_older = given[kAllowOlder];
   const auto result = zorvik::UpdateDataFolder(folder, sources, transfer, hooks);
   meter.Finish();
   if (!result) {
     ReportFailure(result.error(), zorvik::PathText(folder));
-    if (result.error().unreachable && !zorvik::Interrupted()) {
+    if (zorvik::Interrupted()) {
+      return zorvik::InterruptedExitStatus();
+    }
+    if (result.error().unreachable) {
       std::fprintf(stderr,
                    "zorvik-update: on a machine without internet access, download the five "
                    "delegated-*-latest files elsewhere, put them in one folder and run "
@@ -201,6 +278,7 @@ int Main(int argc, char** argv) {
     std::printf("%s\n", Summary(file).c_str());
   }
   std::printf("Updated %zu files in %s\n", result->size(), zorvik::PathText(folder).c_str());
+  std::error_code status_error;
   if (!std::filesystem::exists(folder / zorvik::kCountryFileName, status_error)) {
     std::fprintf(stderr, "zorvik-update: note: %s has no %s, which looking up addresses needs\n",
                  zorvik::PathText(folder).c_str(), std::string(zorvik::kCountryFileName).c_str());
@@ -211,5 +289,18 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The arguments as UTF-8 from the wide command line, and UTF-8 shown as such; lines end in
+  // LF, as on other systems.
+  const zorvik::Utf8ConsoleOutput utf8_console;
+  const zorvik::Utf8CommandLine utf8_arguments;
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return zorvik::RunGuarded("zorvik-update",
+                            [&] { return Main(utf8_arguments.argc(), utf8_arguments.argv()); });
+#else
   return zorvik::RunGuarded("zorvik-update", [&] { return Main(argc, argv); });
+#endif
 }

@@ -115,7 +115,7 @@ TEST(BadDataFolder, EmptyAndNoiseRegistryFilesAreStatusTwoNamingTheFile) {
 }
 
 // Typed text as long as a line of standard input may be, and longer on the command line,
-// which the system bounds: both are read by the address rules.
+// which the system bounds: both are read by the lenient address rules (--lenient).
 TEST(LongText, LongTextIsAnsweredByTheRules) {
   const TestFolder folder;
   WriteDataFolder(folder, Fixture());
@@ -137,9 +137,10 @@ TEST(LongText, LongTextIsAnsweredByTheRules) {
       ASSERT_EQ(test.text.size(), length);
       const std::string expected = test.text + "\t" + std::string(test.answer) + "\n";
       std::vector<ProgramRun> runs = {
-          RunLookupProgram(DataOption(folder.path()) + " '" + test.text + "'")};
+          RunLookupProgram(DataOption(folder.path()) + " --lenient '" + test.text + "'")};
       if (length <= kLongestInputLine) {
-        runs.push_back(RunLookupProgram(DataOption(folder.path()), test.text + "\r\n"));
+        runs.push_back(
+            RunLookupProgram(DataOption(folder.path()) + " --lenient", test.text + "\r\n"));
       }
       for (const ProgramRun& run : runs) {
         EXPECT_EQ(run.status, test.address ? kAllAddresses : kSomeNotAddresses) << test.answer;
@@ -169,7 +170,8 @@ TEST(LongText, HugeLineOnStandardInputIsNotKept) {
   EXPECT_EQ(run.status, kSomeNotAddresses);
   EXPECT_EQ(run.out, shown + "\t\t\n8.8.8.8\tUS\tUnited States\nbad\t\t\n");
   EXPECT_EQ(run.err, "zorvik-lookup: line 1: not an address (longer than 4096 bytes): " + shown +
-                         "\nzorvik-lookup: line 3: not an address (fewer than four parts): bad\n");
+                         "\nzorvik-lookup: line 3: not an address (part 1 is not one to three "
+                         "decimal digits): bad\n");
   // Far below the line's own size: what a run on a few lines takes, and a few chunks of input.
   const ProgramRun small = RunLookupProgram(DataOption(folder.path()), "8.8.8.8\n");
   EXPECT_LT(run.peak_kib, small.peak_kib + 8 * 1024) << small.peak_kib;
@@ -195,12 +197,13 @@ TEST(FullOutput, EveryCommandReportsItAndEndsWithStatusTwo) {
   }
 }
 
-// A NUL byte in typed text is a character like a letter: after a part's digits it is ignored,
-// and the input is echoed whole, the NUL escaped on standard output and as it is in the message.
+// A NUL byte in typed text is a character like a letter: after a part's digits the lenient
+// reading ignores it, the strict one refuses it, and the input is echoed whole, the NUL escaped on
+// standard output and as it is in the message.
 TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {
   const TestFolder folder;
   WriteDataFolder(folder, Fixture());
-  const ProgramRun plain = RunLookupProgram(DataOption(folder.path()),
+  const ProgramRun plain = RunLookupProgram(DataOption(folder.path()) + " --lenient",
                                             "8.8.8.8\0\n1.2\0.3.4\n\0\n\0"
                                             "1.2.3.4\n"sv);
   EXPECT_EQ(plain.out,
@@ -213,6 +216,7 @@ TEST(NulBytes, TypedTextWithNulIsReadLikeOtherCharacters) {
 
   const ProgramRun json = RunLookupProgram(DataOption(folder.path()) + " --json", "8.8.8.8\0\n"sv);
   EXPECT_EQ(json.out.substr(0, 32), "{\"input\":\"8.8.8.8\\u0000\",\"found\"");
+  EXPECT_EQ(json.status, kSomeNotAddresses);
 }
 
 }  // namespace

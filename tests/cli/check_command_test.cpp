@@ -55,20 +55,23 @@ TEST(CheckCommand, GoodFolderHasNoProblems) {
 }
 
 // Each file's IPv4, IPv6 and AS-number rows are counted apart; unusable IPv6 and AS-number
-// lines are skipped lines like unusable IPv4 ones.
+// lines are skipped lines like unusable IPv4 ones. The date is the version line's end date.
 TEST(CheckCommand, CountsTheRowsOfEachKind) {
   DataFiles files = GoodFiles();
-  files.apnic +=
-      "apnic|JP|ipv6|2001:200::|35|19990813|allocated\n"
-      "apnic|JP|ipv6|2001:200:2000::|35|20030423|allocated\n"
-      "apnic|JP|ipv6|2001:200::|16|20030423|allocated\n"
-      "apnic|JP|asn|2497|32|20020405|allocated\n";
+  files.apnic = "2|apnic|20260214|6|19830613|20260213|+1000\n" + files.apnic +
+                "apnic|JP|ipv6|2001:200::|35|19990813|allocated\n"
+                "apnic|JP|ipv6|2001:200:2000::|35|20030423|allocated\n"
+                "apnic|JP|ipv6|2001:200::|16|20030423|allocated\n"
+                "apnic|JP|asn|2497|32|20020405|allocated\n";
   const Report report = Check(files);
   EXPECT_EQ(report.status, 1);
   for (const char* expected :
-       {"file                                  lines       ipv4     ipv6      asn  skipped",
-        "delegated-apnic-latest.vorn               5          1        2        1        1",
-        "delegated-apnic-latest.vorn:4: start has bits set past the prefix length 16"}) {
+       {"file                             date            lines       ipv4     ipv6      asn  "
+        "skipped",
+        "delegated-apnic-latest.vorn      2026-02-13          6          1        2        1       "
+        " 1",
+        "delegated-arin-latest.vorn       -          ",
+        "delegated-apnic-latest.vorn:5: start has bits set past the prefix length 16"}) {
     EXPECT_NE(report.out.find(expected), std::string::npos) << expected << "\n" << report.out;
   }
 }

@@ -94,8 +94,11 @@ TEST_F(LookupCommand, OneLinePerInputInOrder) {
             "125.58.193.3\tJP\t日本\n"
             "10.0.0.1\t\t\n"
             "1.2.300.4\t\t\n"
-            " 8.8.4.4x\tUS\tUnited States\n");
-  EXPECT_EQ(run.err, "zorvik-lookup: line 4: not an address (part 3 is above 255): 1.2.300.4\n");
+            " 8.8.4.4x\t\t\n");
+  EXPECT_EQ(run.err,
+            "zorvik-lookup: line 4: not an address (part 3 is above 255): 1.2.300.4\n"
+            "zorvik-lookup: line 5: not an address (part 4 is not one to three decimal digits): "
+            " 8.8.4.4x\n");
   EXPECT_EQ(run.status, kSomeNotAddresses);
 }
 
@@ -103,7 +106,7 @@ TEST_F(LookupCommand, OneLinePerInputInOrder) {
 TEST_F(LookupCommand, EchoedInputIsEscapedSoTheFieldsStayApart) {
   ZORVIK_SKIP_UNLESS_CP932();
   const Run plain = Stream(std::string("8.8.8.8\t1.1.1.1\nx\\y\x01\n", 20));
-  EXPECT_EQ(plain.out, "8.8.8.8\\t1.1.1.1\tUS\tUnited States\nx\\\\y\\x01\t\t\n");
+  EXPECT_EQ(plain.out, "8.8.8.8\\t1.1.1.1\t\t\nx\\\\y\\x01\t\t\n");
   const Run explain = Stream("a\tb\n", OutputFormat::kExplain);
   EXPECT_EQ(explain.out, "a\\tb\t\t\t\t\t\t\t\t\n");
   // The data's own texts are fields too: a name with a backslash and a control byte.
@@ -132,7 +135,9 @@ TEST_F(LookupCommand, AnswersEveryKindOfInput) {
             "125.58.192.0-125.58.224.255\t\t\t125.58.224.0\t125.58.224.255\n"
             "8.0.0.0/8\tUS\tUnited States\t8.0.0.0\t8.255.255.255\n"
             "15169\t\t\n");
-  EXPECT_EQ(run.err, "zorvik-lookup: line 10: not an address (fewer than four parts): 15169\n");
+  EXPECT_EQ(run.err,
+            "zorvik-lookup: line 10: not an address (part 1 is not one to three decimal digits): "
+            "15169\n");
   const Run as_numbers = Stream("2497\nAS2528\n", OutputFormat::kPlain, 0, {true});
   EXPECT_EQ(as_numbers.out, "2497\tJP\t日本\nAS2528\tJP\t日本\n");
   EXPECT_EQ(as_numbers.status, kAllAddresses);
@@ -197,7 +202,8 @@ TEST_F(LookupCommand, JsonLinesEscapeWhateverTheDataHolds) {
             "\"first\":null,\"last\":null,\"source\":null,\"date\":null,\"status\":null}\n"
             "{\"input\":\"1.2.3.x\\\"\xef\xbf\xbd\",\"found\":false,\"cc\":null,\"name\":null,"
             "\"registry\":null,\"first\":null,\"last\":null,\"source\":null,\"date\":null,"
-            "\"status\":null}\n"
+            "\"status\":null,\"error\":\"not an address: part 4 is not one to three decimal "
+            "digits\"}\n"
             "{\"input\":\"1.2.3\",\"found\":false,\"cc\":null,\"name\":null,\"registry\":null,"
             "\"first\":null,\"last\":null,\"source\":null,\"date\":null,\"status\":null,"
             "\"error\":\"not an address: fewer than four parts\"}\n");
@@ -222,13 +228,16 @@ TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
   for (const unsigned threads : {1U, 3U}) {
     const Run run = Stream(input, OutputFormat::kPlain, threads);
     EXPECT_TRUE(run.out == expected) << threads << " threads";
-    EXPECT_EQ(run.err, "zorvik-lookup: line 300001: not an address (fewer than four parts): bad\n");
+    EXPECT_EQ(run.err,
+              "zorvik-lookup: line 300001: not an address (part 1 is not one to three decimal "
+              "digits): bad\n");
   }
 }
 
 // A line over 4096 bytes, its line end not counted, is not an address, whether it fits in one
 // read of the input or runs on past several; only its first 80 bytes are shown, cut where a
-// character ends, and the next line keeps its number.
+// character ends, and the next line keeps its number. The lenient reading takes the line at the
+// limit for an address, so that the limit is what is tested.
 TEST_F(LookupCommand, LinesOverTheLimitAreNotAddressesShownByTheirStart) {
   const std::string address = "8.8.8.8";
   const auto padded = [&](std::size_t length) {
@@ -256,7 +265,8 @@ TEST_F(LookupCommand, LinesOverTheLimitAreNotAddressesShownByTheirStart) {
       {"cut where a character ends", japanese + "\n", false, japanese.substr(0, 78)},
   };
   for (const Case& test : cases) {
-    const Run run = Stream(test.line + "8.8.8.8\n");
+    const Run run = Stream(test.line + "8.8.8.8\n", OutputFormat::kPlain, 0,
+                           QueryTextOptions{.lenient_ipv4 = true});
     const std::string expected = test.shown + (test.address ? "\tUS\tUnited States\n" : "\t\t\n") +
                                  "8.8.8.8\tUS\tUnited States\n";
     EXPECT_TRUE(run.out == expected) << test.name << ": " << run.out.substr(0, 200);
@@ -285,8 +295,10 @@ TEST_F(LookupCommand, ArgumentsAreLookedUpInOrder) {
   const int status =
       LookUpArguments(*database_, {"125.58.193.3", "x.y", "8.8.8.8"}, {out.get(), err.get()});
   EXPECT_EQ(Contents(out.get()), "125.58.193.3\tJP\t日本\nx.y\t\t\n8.8.8.8\tUS\tUnited States\n");
-  EXPECT_EQ(Contents(err.get()),
-            "zorvik-lookup: argument 2: not an address (fewer than four parts): x.y\n");
+  EXPECT_EQ(
+      Contents(err.get()),
+      "zorvik-lookup: argument 2: not an address (part 1 is not one to three decimal digits): "
+      "x.y\n");
   EXPECT_EQ(status, kSomeNotAddresses);
 }
 

@@ -36,13 +36,15 @@ struct QueryCase {
   std::string text;
   std::string expected;  // the query shown, or the reason it is none
   bool as_number_input = false;
+  bool lenient = false;
 };
 
 class QueryText : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(QueryText, ReadsAsThisQueryOrFailsForThisReason) {
   const auto query = ParseQuery(
-      GetParam().text, QueryTextOptions{.bare_numbers_are_as_numbers = GetParam().as_number_input});
+      GetParam().text, QueryTextOptions{.bare_numbers_are_as_numbers = GetParam().as_number_input,
+                                        .lenient_ipv4 = GetParam().lenient});
   if (query) {
     EXPECT_EQ(Show(*query), GetParam().expected);
     EXPECT_EQ(query->text, GetParam().text);
@@ -55,12 +57,30 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, QueryText,
     ::testing::Values(
         QueryCase{"1.2.3.4", "IPv4 1.2.3.4"},
-        // The lenient dotted reading, its messages included, stays for IPv4 text.
-        QueryCase{" 1 .2.3.4\r", "IPv4 1.2.3.4"}, QueryCase{"１．２．３．４", "IPv4 1.2.3.4"},
-        QueryCase{"1.2.3.4.5", "IPv4 1.2.3.4"}, QueryCase{"1.2.3", "fewer than four parts"},
-        QueryCase{"1.2.3.256", "part 4 is above 255"},
-        QueryCase{"-1.2.3.4", "part 1 starts with +, - or &"},
-        QueryCase{"15169", "fewer than four parts"},
+        // The strict reading: four decimal parts, blanks around them, full-width forms folded.
+        QueryCase{" 1.2.3.4\r", "IPv4 1.2.3.4"}, QueryCase{"　１．２．３．４　", "IPv4 1.2.3.4"},
+        QueryCase{"001.002.003.004", "IPv4 1.2.3.4"},
+        QueryCase{" 1 .2.3.4", "part 1 is not one to three decimal digits"},
+        QueryCase{"...", "part 1 is not one to three decimal digits"},
+        QueryCase{"a.b.c.d", "part 1 is not one to three decimal digits"},
+        QueryCase{"0x8.8.8.8", "part 1 is not one to three decimal digits"},
+        QueryCase{"{8.8.8.8}", "part 1 is not one to three decimal digits"},
+        QueryCase{"[8.8.8.8]", "part 1 is not one to three decimal digits"},
+        QueryCase{"1.2.3.0004", "part 4 is not one to three decimal digits"},
+        QueryCase{"1.2.3.4.", "more than four parts"},
+        QueryCase{"1.2.3.4.5", "more than four parts"},
+        QueryCase{"8.8.8.8/x", "the prefix length is not a number from 0 to 32"},
+        QueryCase{"8.8.8.8:53",
+                  "not an IPv6 address: the dotted part is not four numbers 0 to 255"},
+        QueryCase{"1.2.3", "fewer than four parts"}, QueryCase{"1.2.3.256", "part 4 is above 255"},
+        QueryCase{"-1.2.3.4", "part 1 is not one to three decimal digits"},
+        QueryCase{"15169", "part 1 is not one to three decimal digits"},
+        // --lenient: the window's reading, its messages included.
+        QueryCase{" 1 .2.3.4\r", "IPv4 1.2.3.4", false, true},
+        QueryCase{"[8.8.8.8]", "IPv4 0.8.8.8", false, true},
+        QueryCase{"1.2.3.4.5", "IPv4 1.2.3.4", false, true},
+        QueryCase{"1.2.3", "fewer than four parts", false, true},
+        QueryCase{"-1.2.3.4", "part 1 starts with +, - or &", false, true},
         QueryCase{"2001:4860:4860::8888", "IPv6 2001:4860:4860::8888"},
         QueryCase{"\t2001:DB8::1 ", "IPv6 2001:db8::1"},
         QueryCase{"　::1　", "IPv6 ::1"},  // ideographic spaces around it

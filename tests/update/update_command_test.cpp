@@ -1,7 +1,9 @@
 // zorvik-update as a user runs it: arguments, messages and exit statuses.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_folder.hpp"
@@ -46,7 +48,8 @@ TEST_F(UpdateCommand, CompleteUpdateExitsWithZeroAndShowsNoProgressOffATerminal)
   const CommandRun run = Update({"--mirror", server_.base_url()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("delegated-apnic-latest.vorn: 1 IPv4 blocks"), std::string::npos)
+  EXPECT_NE(run.out.find("delegated-apnic-latest.vorn: 2026-02-12 (was 2000-01-01), 1 IPv4 blocks"),
+            std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Updated 5 files in " + data_.path().string()), std::string::npos);
   EXPECT_EQ(Snapshot(data_.path()).at("delegated-lacnic-latest.vorn"), NewStatistics()[3]);
@@ -119,6 +122,55 @@ TEST_F(UpdateCommand, FromAFolder) {
   EXPECT_EQ(run.err, "zorvik-update: " + other.string() + " is " + kind + "\n");
 }
 
+// Statistics older than those in the folder are refused, and nothing changes, unless
+// --allow-older; the 2014 files over the 2026 ones, say.
+TEST_F(UpdateCommand, OlderStatisticsAreRefusedUnlessAllowed) {
+  ASSERT_EQ(Update({"--mirror", server_.base_url()}).status, 0);
+  const TestFolder source;
+  auto files = NewStatistics();
+  files[1] =
+      "2|apnic|20140701|1|19830613|20140630|+1000\n"
+      "apnic|JP|ipv4|1.0.16.0|4096|20110412|allocated\n";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    source.Write(testing::kPublishedNames[i], files[i]);
+  }
+  const auto before = Snapshot(data_.path());
+  CommandRun run = Update({"--from", source.path().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("delegated-apnic-latest: its statistics are of 2014-06-30, older than "
+                         "the 2026-02-12 ones in the data folder (--allow-older puts them in)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Snapshot(data_.path()), before);
+  run = Update({"--from", source.path().string(), "--allow"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("delegated-apnic-latest.vorn: 2014-06-30 (was 2026-02-12), "),
+            std::string::npos)
+      << run.out;
+}
+
+#ifndef _WIN32
+// An interrupted update cleans up, leaves the folder as it was, and ends as the shell reports a
+// command the signal ended: 130 for SIGINT, 143 for SIGTERM.
+TEST_F(UpdateCommand, InterruptedUpdateEndsWith128PlusTheSignal) {
+  testing::Reply stalled;
+  stalled.stall = true;
+  server_.Serve("/delegated-arin-extended-latest", stalled);
+  const auto before = Snapshot(data_.path());
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    const CommandRun run =
+        testing::RunUpdateProgram({"--data", data_.path().string(), "--mirror", server_.base_url()},
+                                  signal, std::chrono::milliseconds(500));
+    EXPECT_EQ(run.status, status) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    EXPECT_TRUE(
+        run.err.ends_with("zorvik-update: nothing in " + data_.path().string() + " was changed\n"))
+        << run.err;
+    EXPECT_EQ(Snapshot(data_.path()), before);
+  }
+}
+#endif
+
 TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
   const TestFolder source;
   const std::string url = server_.base_url();
@@ -135,6 +187,8 @@ TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
            {"--data", data, "--from", ""},
            {"--data", data, "--mirror", url, "--timeout", "0"},
            {"--data", data, "--mirror", url, "--timeout", "soon"},
+           {"--data", data, "--mirror", url, "--t", "99999999999"},
+           {"--data", data, "--a=1"},
        }) {
     const CommandRun run = testing::RunUpdateProgram(arguments);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(arguments);

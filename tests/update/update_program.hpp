@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct CommandRun {
 };
 
 // Runs it with `arguments`, each one argument as given, and nothing on standard input.
-CommandRun RunUpdateProgram(const std::vector<std::string>& arguments);
+// Sends it `signal` after `delay` (0: none).
+CommandRun RunUpdateProgram(const std::vector<std::string>& arguments, int signal = 0,
+                            std::chrono::milliseconds delay = {});
 
 }  // namespace zorvik::testing

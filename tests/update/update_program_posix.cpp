@@ -2,8 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "test_folder.hpp"
 #include "update/update_program.hpp"
@@ -18,7 +20,8 @@ std::string FileText(const std::filesystem::path& path) {
 
 }  // namespace
 
-CommandRun RunUpdateProgram(const std::vector<std::string>& arguments) {
+CommandRun RunUpdateProgram(const std::vector<std::string>& arguments, int signal,
+                            std::chrono::milliseconds delay) {
   const TestFolder scratch;
   const auto out = scratch.path() / "out";
   const auto err = scratch.path() / "err";
@@ -38,6 +41,10 @@ CommandRun RunUpdateProgram(const std::vector<std::string>& arguments) {
     }
     execv(ZORVIK_UPDATE_EXE, argv.data());
     _exit(127);
+  }
+  if (child > 0 && signal != 0) {
+    std::this_thread::sleep_for(delay);
+    kill(child, signal);
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) {

@@ -44,7 +44,9 @@ std::string FileText(const std::filesystem::path& path) {
 
 }  // namespace
 
-CommandRun RunUpdateProgram(const std::vector<std::string>& arguments) {
+// Windows has no signals to send another process; the interruption is tested elsewhere.
+CommandRun RunUpdateProgram(const std::vector<std::string>& arguments, int /*signal*/,
+                            std::chrono::milliseconds /*delay*/) {
   const TestFolder scratch;
   const auto out = scratch.path() / "out";
   const auto err = scratch.path() / "err";

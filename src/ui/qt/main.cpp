@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "data/file_access.hpp"
+#include "data/data_folder_choice.hpp"
 #include "ui/qt/run_vorn.hpp"
 #include "update/update_sources.hpp"
 
@@ -8,5 +8,6 @@ int main(int /*argc*/, char** argv) {
   // The program takes no command line; Qt sees only the program's name.
   int qt_argc = 1;
   QApplication application(qt_argc, argv);
-  return zorvik::RunVorn(zorvik::ExecutableFolder() / "data", zorvik::RegistrySources());
+  return zorvik::RunVorn(zorvik::ChooseDataFolder(zorvik::SystemDataFolderPlaces()).folder,
+                         zorvik::RegistrySources());
 }
