@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace zorvik {
@@ -12,9 +14,19 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
     return Unexpected(data.error());
   }
   AddressDatabase database{std::move(data).value(), {}, {}, {}, {}};
-  database.index = BuildBlockIndex(database.data.blocks.rows);
-  database.ipv6_index = BuildIpv6Index(database.data.blocks.ipv6_rows);
-  database.asn_index = BuildBlockIndex(database.data.blocks.asn_rows);
+  const BlockTable& blocks = database.data.blocks;
+  {
+    // The three indexes share nothing, so they are built side by side where the processors
+    // allow it; the IPv6 one, the longest, on a thread of its own.
+    std::jthread ipv6_build;
+    try {
+      ipv6_build = std::jthread([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
+    } catch (const std::system_error&) {
+      database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows);
+    }
+    database.index = BuildBlockIndex(blocks.rows);
+    database.asn_index = BuildBlockIndex(blocks.asn_rows);
+  }
   for (const std::string& code : database.data.blocks.codes) {
     database.country_row_of_code.push_back(CountryRowOf(database.data.countries, code));
   }
