@@ -166,7 +166,7 @@ void BenchLinearScan(benchmark::State& state, Context& context) {
 
 void BenchOpenAddressDatabase(benchmark::State& state, Context& context) {
   for (auto _ : state) {
-    auto database = OpenAddressDatabase(context.folder);
+    auto database = LoadAddressDatabase(context.folder);
     if (!database) {
       state.SkipWithError(Describe(database.error()).c_str());
       break;
@@ -244,7 +244,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   for (const auto& file : context.files) {
     total_bytes += std::filesystem::file_size(file);
   }
-  const BlockTable& blocks = context.database.data.blocks;
+  const BlockTable& blocks = context.database.loaded->blocks;
   std::printf("\nSummary: %zu IPv4, %zu IPv6 and %zu AS-number blocks, six files of %ju bytes\n",
               blocks.rows.size(), blocks.ipv6_rows.size(), blocks.asn_rows.size(), total_bytes);
   if (index_ns) {
@@ -253,7 +253,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   }
   if (ipv6_ns) {
     std::printf("  %-44s %8.1f ns  (%zu IPv6 blocks)\n", "FindIpv6Block, per lookup", *ipv6_ns,
-                context.database.data.blocks.ipv6_rows.size());
+                context.database.loaded->blocks.ipv6_rows.size());
   }
   if (index_ns && ipv6_ns) {
     const double ratio = *ipv6_ns / *index_ns;
@@ -321,7 +321,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
 
-  auto database = OpenAddressDatabase(options.data);
+  auto database = LoadAddressDatabase(options.data);
   if (!database) {
     std::fprintf(stderr, "zorvik_bench: %s\n", Describe(database.error()).c_str());
     return 1;
@@ -332,12 +332,12 @@ int Main(int argc, char** argv) {
     context.files.push_back(options.data / registry.file_name);
   }
   context.addresses = RandomAddresses(kSearchAddresses);
-  if (!context.database.data.blocks.ipv6_rows.empty()) {
+  if (!context.database.loaded->blocks.ipv6_rows.empty()) {
     context.ipv6_addresses =
-        RandomIpv6AddressesInRows(context.database.data.blocks.ipv6_rows, kSearchAddresses);
+        RandomIpv6AddressesInRows(context.database.loaded->blocks.ipv6_rows, kSearchAddresses);
   }
-  context.text_table = ToTextTable(context.database.data.blocks.rows);
-  context.copies = OverlappingCopies(context.database.data.blocks.rows, kCopies, kCopyShift);
+  context.text_table = ToTextTable(context.database.loaded->blocks.rows);
+  context.copies = OverlappingCopies(context.database.loaded->blocks.rows, kCopies, kCopyShift);
 
   if (options.mmdb.empty()) {
     std::printf("libmaxminddb: skipped, no database (pass --mmdb=FILE or set ZORVIK_BENCH_MMDB)\n");
@@ -372,7 +372,7 @@ int Main(int argc, char** argv) {
       ->UseRealTime();
   benchmark::RegisterBenchmark("BuildBlockIndex",
                                [&context](benchmark::State& state) {
-                                 BenchBuildBlockIndex(state, context.database.data.blocks.rows);
+                                 BenchBuildBlockIndex(state, context.database.loaded->blocks.rows);
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

@@ -75,13 +75,14 @@ void PrintSkips(std::FILE* out, const FileReport& report) {
 }  // namespace
 
 int CheckDataFolder(const std::filesystem::path& folder, std::FILE* out, std::FILE* err) {
-  auto database = OpenAddressDatabase(folder);
+  // The report is on the text files themselves, so they are read whatever the kept index says.
+  auto database = LoadAddressDatabase(folder);
   if (!database) {
     std::fprintf(err, "zorvik-lookup: cannot load the data: %s\n",
                  Describe(database.error()).c_str());
     return kUsageOrDataError;
   }
-  const LoadedData& data = database->data;
+  const LoadedData& data = *database->loaded;
   bool problems = data.country_report.skipped_count > 0;
 
   std::fprintf(out, "Data folder %s\n", PathText(folder).c_str());

@@ -92,9 +92,16 @@ std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
   return ranges;
 }
 
+// The index while it is built.
+struct BuiltIndex {
+  std::vector<Ipv6Index::Range> ranges;
+  std::vector<std::uint32_t> entries;
+  std::vector<Ipv6Index::Node> nodes;
+};
+
 class TreeBuilder {
  public:
-  explicit TreeBuilder(Ipv6Index& index) : index_(index) {}
+  explicit TreeBuilder(BuiltIndex& index) : index_(index) {}
 
   void BuildRoot() {
     index_.entries.resize(std::size_t{1} << kRootBits);
@@ -162,20 +169,22 @@ class TreeBuilder {
     return Ipv6Index::kNode + node;
   }
 
-  Ipv6Index& index_;
+  BuiltIndex& index_;
 };
 
 }  // namespace
 
 Ipv6Index BuildIpv6Index(std::span<const Ipv6Block> rows) {
-  Ipv6Index index;
+  BuiltIndex index;
   index.ranges = Partition(rows);
   TreeBuilder(index).BuildRoot();
-  index.code_of_row.reserve(rows.size());
+  std::vector<CodeId> code_of_row;
+  code_of_row.reserve(rows.size());
   for (const Ipv6Block& block : rows) {
-    index.code_of_row.push_back(block.cc);
+    code_of_row.push_back(block.cc);
   }
-  return index;
+  return {SharedArray(std::move(index.ranges)), SharedArray(std::move(index.entries)),
+          SharedArray(std::move(index.nodes)), SharedArray(std::move(code_of_row))};
 }
 
 std::uint32_t SearchRanges(const Ipv6Index& index, std::uint32_t first, Ipv6Address address) {
