@@ -7,6 +7,7 @@
 
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
+#include "lookup/kept_index_file.hpp"
 #include "update/descriptor.hpp"
 #include "update/digest_file.hpp"
 #include "update/folder_lock.hpp"
@@ -166,6 +167,9 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     file.file.DropBackup();
     updated.push_back(std::move(file.report));
   }
+  // The next start then reads the index instead of the text files; a start finds out for
+  // itself when this could not be done.
+  (void)WriteIndexFor(data_folder);
   return updated;
 }
 
