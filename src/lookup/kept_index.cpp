@@ -317,4 +317,21 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   return database;
 }
 
+std::optional<FolderStamps> StampsInKeptIndex(std::span<const std::byte> bytes) {
+  Header header{};
+  if (bytes.size() < sizeof header) {
+    return std::nullopt;
+  }
+  std::memcpy(&header, bytes.data(), sizeof header);
+  return header.stamps;
+}
+
+void SealKeptIndex(std::span<std::byte> bytes) {
+  if (bytes.size() < sizeof(Header)) {
+    return;
+  }
+  const std::uint64_t checksum = ContentChecksum(bytes.subspan(kChecksumEnd));
+  std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
+}
+
 }  // namespace zorvik

@@ -26,4 +26,9 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
                                              std::shared_ptr<const void> keeper,
                                              const FolderStamps& stamps);
 
+// For the fuzz target, so that its inputs get past the first checks to the others: the stamps
+// the bytes' header names, if they have one, and the bytes with their checksum set to match.
+std::optional<FolderStamps> StampsInKeptIndex(std::span<const std::byte> bytes);
+void SealKeptIndex(std::span<std::byte> bytes);
+
 }  // namespace zorvik
