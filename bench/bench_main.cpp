@@ -25,6 +25,7 @@
 #include "file_scan.hpp"
 #include "linear_scan.hpp"
 #include "lookup/address_database.hpp"
+#include "lookup/kept_index_file.hpp"
 #include "mmdb_peer.hpp"
 #include "overlapping_copies.hpp"
 #include "random_addresses.hpp"
@@ -164,6 +165,43 @@ void BenchLinearScan(benchmark::State& state, Context& context) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The first start after an update: no kept index yet, so the text files are loaded and the
+// index written.
+void BenchFirstOpen(benchmark::State& state, Context& context) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& place : KeptIndexPlaces(context.folder)) {
+      std::error_code ignored;
+      std::filesystem::remove(place, ignored);
+    }
+    state.ResumeTiming();
+    auto database = OpenAddressDatabase(context.folder);
+    if (!database || database->loaded == nullptr) {
+      state.SkipWithError("the first open did not load the text files");
+      break;
+    }
+    state.PauseTiming();
+    { auto gone = std::move(database); }
+    state.ResumeTiming();
+  }
+}
+
+// Every later start: the kept index mapped and checked.
+void BenchOpenKeptIndex(benchmark::State& state, Context& context) {
+  if (!OpenAddressDatabase(context.folder)) {
+    state.SkipWithError("the data folder does not load");
+    return;
+  }
+  for (auto _ : state) {
+    auto database = OpenAddressDatabase(context.folder);
+    if (!database || database->loaded != nullptr) {
+      state.SkipWithError("the kept index was not read");
+      break;
+    }
+    benchmark::DoNotOptimize(database);
+  }
+}
+
 void BenchOpenAddressDatabase(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     auto database = LoadAddressDatabase(context.folder);
@@ -236,6 +274,8 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   const auto scan_ns = per_lookup("LinearScan", std::min(kScanAddresses, context.addresses.size()));
   const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
   const auto tables_s = reporter.SecondsPerIteration("LoadData");
+  const auto first_open_s = reporter.SecondsPerIteration("FirstOpen");
+  const auto kept_open_s = reporter.SecondsPerIteration("OpenKeptIndex");
   const auto read_s = reporter.SecondsPerIteration("ReadAndCountLines");
   const auto build_s = reporter.SecondsPerIteration("BuildBlockIndex");
   const auto copies_build_s = reporter.SecondsPerIteration("BuildBlockIndexOfCopies");
@@ -295,6 +335,15 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   if (load_s && read_s) {
     const double ratio = *load_s / *read_s;
     PrintRatio("load time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
+  }
+  if (first_open_s && read_s) {
+    std::printf("  %-44s %8.1f ms\n", "first open: load, index, write the kept index",
+                *first_open_s * 1e3);
+    const double ratio = *first_open_s / *read_s;
+    PrintRatio("first open time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
+  }
+  if (kept_open_s) {
+    std::printf("  %-44s %8.2f ms\n", "open with the kept index", *kept_open_s * 1e3);
   }
   if (build_s) {
     std::printf("  %-44s %8.1f ms\n", "BuildBlockIndex, the table", *build_s * 1e3);
@@ -365,6 +414,12 @@ int Main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("OpenAddressDatabase", bind(BenchOpenAddressDatabase))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("FirstOpen", bind(BenchFirstOpen))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("OpenKeptIndex", bind(BenchOpenKeptIndex))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("LoadData", bind(BenchLoadData))
