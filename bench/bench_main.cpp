@@ -25,6 +25,7 @@
 #include "file_scan.hpp"
 #include "linear_scan.hpp"
 #include "lookup/address_database.hpp"
+#include "lookup/kept_index_file.hpp"
 #include "mmdb_peer.hpp"
 #include "overlapping_copies.hpp"
 #include "random_addresses.hpp"
@@ -164,9 +165,46 @@ void BenchLinearScan(benchmark::State& state, Context& context) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BenchOpenAddressDatabase(benchmark::State& state, Context& context) {
+// The first start after an update: no kept index yet, so the text files are loaded and the
+// index written.
+void BenchFirstOpen(benchmark::State& state, Context& context) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& place : KeptIndexPlaces(context.folder)) {
+      std::error_code ignored;
+      std::filesystem::remove(place, ignored);
+    }
+    state.ResumeTiming();
+    auto database = OpenAddressDatabase(context.folder);
+    if (!database || database->loaded == nullptr) {
+      state.SkipWithError("the first open did not load the text files");
+      break;
+    }
+    state.PauseTiming();
+    { auto gone = std::move(database); }
+    state.ResumeTiming();
+  }
+}
+
+// Every later start: the kept index mapped and checked.
+void BenchOpenKeptIndex(benchmark::State& state, Context& context) {
+  if (!OpenAddressDatabase(context.folder)) {
+    state.SkipWithError("the data folder does not load");
+    return;
+  }
   for (auto _ : state) {
     auto database = OpenAddressDatabase(context.folder);
+    if (!database || database->loaded != nullptr) {
+      state.SkipWithError("the kept index was not read");
+      break;
+    }
+    benchmark::DoNotOptimize(database);
+  }
+}
+
+void BenchOpenAddressDatabase(benchmark::State& state, Context& context) {
+  for (auto _ : state) {
+    auto database = LoadAddressDatabase(context.folder);
     if (!database) {
       state.SkipWithError(Describe(database.error()).c_str());
       break;
@@ -236,6 +274,8 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   const auto scan_ns = per_lookup("LinearScan", std::min(kScanAddresses, context.addresses.size()));
   const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
   const auto tables_s = reporter.SecondsPerIteration("LoadData");
+  const auto first_open_s = reporter.SecondsPerIteration("FirstOpen");
+  const auto kept_open_s = reporter.SecondsPerIteration("OpenKeptIndex");
   const auto read_s = reporter.SecondsPerIteration("ReadAndCountLines");
   const auto build_s = reporter.SecondsPerIteration("BuildBlockIndex");
   const auto copies_build_s = reporter.SecondsPerIteration("BuildBlockIndexOfCopies");
@@ -244,7 +284,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   for (const auto& file : context.files) {
     total_bytes += std::filesystem::file_size(file);
   }
-  const BlockTable& blocks = context.database.data.blocks;
+  const BlockTable& blocks = context.database.loaded->blocks;
   std::printf("\nSummary: %zu IPv4, %zu IPv6 and %zu AS-number blocks, six files of %ju bytes\n",
               blocks.rows.size(), blocks.ipv6_rows.size(), blocks.asn_rows.size(), total_bytes);
   if (index_ns) {
@@ -253,7 +293,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   }
   if (ipv6_ns) {
     std::printf("  %-44s %8.1f ns  (%zu IPv6 blocks)\n", "FindIpv6Block, per lookup", *ipv6_ns,
-                context.database.data.blocks.ipv6_rows.size());
+                context.database.loaded->blocks.ipv6_rows.size());
   }
   if (index_ns && ipv6_ns) {
     const double ratio = *ipv6_ns / *index_ns;
@@ -296,6 +336,15 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     const double ratio = *load_s / *read_s;
     PrintRatio("load time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
   }
+  if (first_open_s && read_s) {
+    std::printf("  %-44s %8.1f ms\n", "first open: load, index, write the kept index",
+                *first_open_s * 1e3);
+    const double ratio = *first_open_s / *read_s;
+    PrintRatio("first open time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
+  }
+  if (kept_open_s) {
+    std::printf("  %-44s %8.2f ms\n", "open with the kept index", *kept_open_s * 1e3);
+  }
   if (build_s) {
     std::printf("  %-44s %8.1f ms\n", "BuildBlockIndex, the table", *build_s * 1e3);
   }
@@ -321,7 +370,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
 
-  auto database = OpenAddressDatabase(options.data);
+  auto database = LoadAddressDatabase(options.data);
   if (!database) {
     std::fprintf(stderr, "zorvik_bench: %s\n", Describe(database.error()).c_str());
     return 1;
@@ -332,12 +381,12 @@ int Main(int argc, char** argv) {
     context.files.push_back(options.data / registry.file_name);
   }
   context.addresses = RandomAddresses(kSearchAddresses);
-  if (!context.database.data.blocks.ipv6_rows.empty()) {
+  if (!context.database.loaded->blocks.ipv6_rows.empty()) {
     context.ipv6_addresses =
-        RandomIpv6AddressesInRows(context.database.data.blocks.ipv6_rows, kSearchAddresses);
+        RandomIpv6AddressesInRows(context.database.loaded->blocks.ipv6_rows, kSearchAddresses);
   }
-  context.text_table = ToTextTable(context.database.data.blocks.rows);
-  context.copies = OverlappingCopies(context.database.data.blocks.rows, kCopies, kCopyShift);
+  context.text_table = ToTextTable(context.database.loaded->blocks.rows);
+  context.copies = OverlappingCopies(context.database.loaded->blocks.rows, kCopies, kCopyShift);
 
   if (options.mmdb.empty()) {
     std::printf("libmaxminddb: skipped, no database (pass --mmdb=FILE or set ZORVIK_BENCH_MMDB)\n");
@@ -367,12 +416,18 @@ int Main(int argc, char** argv) {
   benchmark::RegisterBenchmark("OpenAddressDatabase", bind(BenchOpenAddressDatabase))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("FirstOpen", bind(BenchFirstOpen))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("OpenKeptIndex", bind(BenchOpenKeptIndex))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("LoadData", bind(BenchLoadData))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BuildBlockIndex",
                                [&context](benchmark::State& state) {
-                                 BenchBuildBlockIndex(state, context.database.data.blocks.rows);
+                                 BenchBuildBlockIndex(state, context.database.loaded->blocks.rows);
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

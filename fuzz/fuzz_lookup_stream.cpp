@@ -62,7 +62,7 @@ zorvik::AddressDatabase OpenFixture() {
   for (std::size_t i = 0; i < zorvik::kRegistryFiles.size(); ++i) {
     write(zorvik::kRegistryFiles[i].file_name, registries[i]);
   }
-  auto database = zorvik::OpenAddressDatabase(folder);
+  auto database = zorvik::LoadAddressDatabase(folder);
   std::filesystem::remove_all(folder);
   Require(database.has_value(), "the fixture loads");
   return std::move(database).value();
@@ -142,7 +142,7 @@ std::uint32_t LowestRowHolding(const Rows& rows, Value value) {
 // The row that a plain scan finds for a single query, and the kind of its table.
 std::pair<zorvik::RecordKind, std::uint32_t> ExpectedOwner(const zorvik::AddressDatabase& database,
                                                            const zorvik::Query& query) {
-  const zorvik::BlockTable& blocks = database.data.blocks;
+  const zorvik::BlockTable& blocks = database.loaded->blocks;
   if (const auto* ipv6 = std::get_if<zorvik::Ipv6Query>(&query.value)) {
     return {zorvik::RecordKind::kIpv6, LowestRowHolding(blocks.ipv6_rows, ipv6->address)};
   }
@@ -255,7 +255,7 @@ std::string_view CodeOfRow(const zorvik::BlockTable& blocks, zorvik::RecordKind 
 // plain output writes it.
 std::string_view ExpectedCodeOfPiece(const zorvik::AddressDatabase& database,
                                      std::string_view first) {
-  const zorvik::BlockTable& blocks = database.data.blocks;
+  const zorvik::BlockTable& blocks = database.loaded->blocks;
   if (first.find(':') != std::string_view::npos) {
     const auto address = zorvik::ParseIpv6Address(first);
     Require(address.has_value(), "a piece's first address reads back");
@@ -289,13 +289,13 @@ void CheckAnswer(const zorvik::AddressDatabase& database, std::string_view input
     expected_cc = ExpectedCodeOfPiece(database, fields[3]);
   } else if (query && !range) {
     const auto [kind, row] = ExpectedOwner(database, *query);
-    expected_cc = CodeOfRow(database.data.blocks, kind, row);
+    expected_cc = CodeOfRow(database.loaded->blocks, kind, row);
   } else if (range) {
     return;  // checked in the plain format, where the piece's first address is easily found
   }
   Require(cc == expected_cc, "the answer is the lowest row that holds the value");
   Require(
-      name == zorvik::CountryNameOf(database.data.countries, cc) || (cc.empty() && name.empty()),
+      name == zorvik::CountryNameOf(database.loaded->countries, cc) || (cc.empty() && name.empty()),
       "the name is the code's");
 }
 

@@ -23,37 +23,36 @@ struct Provenance {
 };
 
 template <typename Block>
-Provenance ProvenanceOfBlock(const BlockTable& blocks, const Block& block, std::string first,
+Provenance ProvenanceOfBlock(const AddressDatabase& database, const Block& block, std::string first,
                              std::string last) {
   const RegistryFile& file = kRegistryFiles[block.registry];
   return {file.word,
           std::move(first),
           std::move(last),
           std::string(file.file_name) + ":" + std::to_string(block.line),
-          blocks.DateOf(block),
-          blocks.StatusOf(block)};
+          database.DateText(block.date),
+          database.StatusText(block.status)};
 }
 
 // The block behind an answer, with its first and last address (or AS number) in the form
 // they are written in: dotted, RFC 5952, or decimal.
 Provenance ProvenanceOf(const AddressDatabase& database, const LookupAnswer& answer) {
-  const BlockTable& blocks = database.data.blocks;
   switch (answer.kind) {
     case RecordKind::kIpv6: {
-      const Ipv6Block& block = blocks.ipv6_rows[*answer.row];
-      return ProvenanceOfBlock(blocks, block, FormatIpv6Address(block.start),
+      const Ipv6Block& block = database.ipv6_rows[*answer.row];
+      return ProvenanceOfBlock(database, block, FormatIpv6Address(block.start),
                                FormatIpv6Address(block.last()));
     }
     case RecordKind::kAsn: {
-      const AddressBlock& block = blocks.asn_rows[*answer.row];
-      return ProvenanceOfBlock(blocks, block, std::to_string(block.start),
+      const AddressBlock& block = database.asn_rows[*answer.row];
+      return ProvenanceOfBlock(database, block, std::to_string(block.start),
                                std::to_string(block.start + (block.value - 1)));
     }
     case RecordKind::kIpv4:
       break;
   }
-  const AddressBlock& block = blocks.rows[*answer.row];
-  return ProvenanceOfBlock(blocks, block, FormatDottedAddress(block.start),
+  const AddressBlock& block = database.rows[*answer.row];
+  return ProvenanceOfBlock(database, block, FormatDottedAddress(block.start),
                            FormatDottedAddress(block.start + (block.value - 1)));
 }
 
@@ -161,7 +160,7 @@ AnswerFormatter::AnswerFormatter(const AddressDatabase& database, OutputFormat f
   if (format != OutputFormat::kPlain) {
     return;
   }
-  const std::vector<std::string>& codes = database.data.blocks.codes;
+  const TextTable& codes = database.codes;
   for (CodeId code = 0; code < codes.size(); ++code) {
     std::string ending = "\t";
     AppendTsvField(ending, codes[code]);

@@ -88,12 +88,13 @@ void PrintDataDates(const std::filesystem::path& folder, std::FILE* out) {
 
 int CheckDataFolder(const DataFolderChoice& choice, std::FILE* out, std::FILE* err) {
   const std::filesystem::path& folder = choice.folder;
-  auto database = OpenAddressDatabase(folder);
+  // The report is on the text files themselves, so they are read whatever the kept index says.
+  auto database = LoadAddressDatabase(folder);
   if (!database) {
     ReportLoadFailure(choice, database.error(), err);
     return kUsageOrDataError;
   }
-  const LoadedData& data = database->data;
+  const LoadedData& data = *database->loaded;
   bool problems = data.country_report.skipped_count > 0;
 
   std::fprintf(out, "Data folder %s\n", PathText(folder).c_str());

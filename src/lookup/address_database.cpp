@@ -2,23 +2,54 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace zorvik {
 
-Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder) {
+Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::path& folder) {
   auto data = LoadData(folder);
   if (!data) {
     return Unexpected(data.error());
   }
-  AddressDatabase database{std::move(data).value(), {}, {}, {}, {}};
-  database.index = BuildBlockIndex(database.data.blocks.rows);
-  database.ipv6_index = BuildIpv6Index(database.data.blocks.ipv6_rows);
-  database.asn_index = BuildBlockIndex(database.data.blocks.asn_rows);
-  for (const std::string& code : database.data.blocks.codes) {
-    database.country_row_of_code.push_back(CountryRowOf(database.data.countries, code));
+  auto loaded = std::make_shared<const LoadedData>(std::move(data).value());
+  const BlockTable& blocks = loaded->blocks;
+  AddressDatabase database;
+  {
+    // The three indexes share nothing, so they are built side by side where the processors
+    // allow it; the IPv6 one, the longest, on a thread of its own.
+    std::jthread ipv6_build;
+    try {
+      ipv6_build = std::jthread([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
+    } catch (const std::system_error&) {
+      database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows);
+    }
+    database.index = BuildBlockIndex(blocks.rows);
+    database.asn_index = BuildBlockIndex(blocks.asn_rows);
   }
+  database.rows = SharedArray<AddressBlock>(blocks.rows, loaded);
+  database.ipv6_rows = SharedArray<Ipv6Block>(blocks.ipv6_rows, loaded);
+  database.asn_rows = SharedArray<AddressBlock>(blocks.asn_rows, loaded);
+  database.codes = MakeTextTable(blocks.codes);
+  std::vector<std::string> names;
+  names.reserve(blocks.codes.size());
+  for (const std::string& code : blocks.codes) {
+    const auto row = CountryRowOf(loaded->countries, code);
+    names.push_back(row ? loaded->countries.rows[*row].Name : std::string());
+  }
+  database.names = MakeTextTable(names);
+  database.details = MakeTextTable(blocks.details);
+  database.loaded = std::move(loaded);
   return database;
+}
+
+std::string AddressDatabase::DateText(std::uint32_t date) const {
+  if ((date & BlockTable::kDateNumber) == 0) {
+    return std::string(details[date]);
+  }
+  std::string text = std::to_string(date & ~BlockTable::kDateNumber);
+  return std::string(8 - std::min<std::size_t>(text.size(), 8), '0') + text;
 }
 
 namespace {
@@ -30,8 +61,7 @@ LookupAnswer AnswerOfOwner(const AddressDatabase& database, RecordKind kind,
     none.kind = kind;
     return none;
   }
-  return {owner.row, database.data.blocks.codes[owner.cc], database.NameOfCode(owner.cc), owner.cc,
-          kind};
+  return {owner.row, database.codes[owner.cc], database.NameOfCode(owner.cc), owner.cc, kind};
 }
 
 // Answers in batches, so that the owners' searches overlap.

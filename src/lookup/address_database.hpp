@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/dotted_address.hpp"
 #include "base/expected.hpp"
+#include "base/shared_array.hpp"
+#include "base/text_table.hpp"
 #include "data/load_data.hpp"
 #include "data/load_error.hpp"
 #include "lookup/block_index.hpp"
@@ -17,22 +21,35 @@
 
 namespace zorvik {
 
-// The loaded tables with the search indexes built over them: everything a lookup needs.
+// Everything a lookup needs: the search indexes, the rows they point to and the texts of their
+// codes, names and details. Flat arrays, so that they can come from the kept index file as well
+// as from loading the text files.
 struct AddressDatabase {
-  LoadedData data;
   BlockIndex index;  // over the IPv4 rows
   Ipv6Index ipv6_index;
   BlockIndex asn_index;  // over the AS-number rows, numbers in the place of addresses
-  // For each CodeId, the country row that CountryNameOf would find, resolved once.
-  std::vector<std::optional<std::size_t>> country_row_of_code;
+  SharedArray<AddressBlock> rows;
+  SharedArray<Ipv6Block> ipv6_rows;
+  SharedArray<AddressBlock> asn_rows;
+  TextTable codes;    // indexed by CodeId
+  TextTable names;    // the name CountryNameOf gives each code, indexed by CodeId
+  TextTable details;  // the date and status texts (see BlockTable::details)
+  // The tables and reports of the text files, when the database was loaded from them rather
+  // than from the kept index.
+  std::shared_ptr<const LoadedData> loaded;
 
-  [[nodiscard]] std::string_view NameOfCode(CodeId code) const {
-    const auto& row = country_row_of_code[code];
-    return row ? std::string_view(data.countries.rows[*row].Name) : std::string_view{};
-  }
+  [[nodiscard]] std::string_view NameOfCode(CodeId code) const { return names[code]; }
+  [[nodiscard]] std::string_view CodeText(CodeId code) const { return codes[code]; }
+  [[nodiscard]] std::string DateText(std::uint32_t date) const;
+  [[nodiscard]] std::string_view StatusText(std::uint32_t status) const { return details[status]; }
 };
 
-// Loads a data folder and builds the indexes.
+// Loads the text files of a data folder and builds the indexes, with nothing read from or
+// written to the kept index.
+Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::path& folder);
+
+// The database of a data folder: from its kept index when that matches the files, otherwise
+// loaded from the text files, the index then written anew (see kept_index.hpp).
 Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder);
 
 // The answer for one address or AS number: the first block that holds it, with its code and

@@ -183,7 +183,14 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-void AppendRange(BlockIndex& index, std::uint64_t start, std::uint32_t row) {
+// The index while it is built.
+struct BuiltIndex {
+  std::vector<BlockIndex::Range> ranges;
+  std::vector<BlockIndex::Prefix> prefixes;
+  std::vector<std::uint32_t> part_owners;
+};
+
+void AppendRange(BuiltIndex& index, std::uint64_t start, std::uint32_t row) {
   if (!index.ranges.empty() && index.ranges.back().row == row) {
     return;  // the same owner goes on
   }
@@ -198,7 +205,7 @@ constexpr std::uint64_t kMostPartsPerRange = 16;
 
 // Decides how finely each prefix is cut: as fine as the coarsest alignment of the range starts
 // inside it needs, within the bound; and where its parts begin in part_owners.
-std::size_t CutPrefixes(BlockIndex& index) {
+std::size_t CutPrefixes(BuiltIndex& index) {
   // Counts the range starts inside each prefix (in `parts` for now) and finds their alignment.
   std::vector<std::uint8_t> aligned_bits(kPrefixes, 16);
   for (const BlockIndex::Range& range : index.ranges) {
@@ -226,7 +233,7 @@ std::size_t CutPrefixes(BlockIndex& index) {
 // Gives its row to each part of a cut prefix that the range holds whole, and marks the part that
 // the range starts inside of, if any, to be searched from the range before, which holds that
 // part's first address. `from` and `to` count from the prefix's first address.
-void FillParts(BlockIndex& index, const BlockIndex::Prefix& prefix, std::size_t range,
+void FillParts(BuiltIndex& index, const BlockIndex::Prefix& prefix, std::size_t range,
                std::uint64_t from, std::uint64_t to) {
   std::uint32_t* const owners = index.part_owners.data() + prefix.row_or_first_part;
   // Parts are powers of two in size: shifts and masks, not divisions.
@@ -250,7 +257,7 @@ void FillParts(BlockIndex& index, const BlockIndex::Prefix& prefix, std::size_t 
 
 // Fills the prefix table and the parts, one range at a time: each range owns the prefixes it
 // covers whole and the parts it covers whole in the prefixes it only meets.
-void BuildPrefixes(BlockIndex& index) {
+void BuildPrefixes(BuiltIndex& index) {
   index.prefixes.assign(kPrefixes, {0, 0});
   index.part_owners.resize(CutPrefixes(index));
   for (std::size_t range = 0; range < index.ranges.size(); ++range) {
@@ -293,7 +300,7 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it.
   ActiveBlocks active(blocks.run_count());
-  BlockIndex index;
+  BuiltIndex index;
   index.ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
@@ -334,11 +341,13 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     position = std::min(owner.end(), blocks.empty() ? kAddressSpace : blocks.front().first);
   }
   BuildPrefixes(index);
-  index.code_of_row.reserve(rows.size());
+  std::vector<CodeId> code_of_row;
+  code_of_row.reserve(rows.size());
   for (const AddressBlock& block : rows) {
-    index.code_of_row.push_back(block.cc);
+    code_of_row.push_back(block.cc);
   }
-  return index;
+  return {SharedArray(std::move(index.ranges)), SharedArray(std::move(index.prefixes)),
+          SharedArray(std::move(index.part_owners)), SharedArray(std::move(code_of_row))};
 }
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/shared_array.hpp"
 #include "data/block_table.hpp"
 
 namespace zorvik {
@@ -41,10 +42,10 @@ struct BlockIndex {
     std::uint32_t parts;
   };
 
-  std::vector<Range> ranges;               // ascending by start; the first starts at 0
-  std::vector<Prefix> prefixes;            // 65,536 of them
-  std::vector<std::uint32_t> part_owners;  // a row, kNoRow or kSearchFrom + r
-  std::vector<CodeId> code_of_row;         // each row's country code, so an owner needs no table
+  SharedArray<Range> ranges;               // ascending by start; the first starts at 0
+  SharedArray<Prefix> prefixes;            // 65,536 of them
+  SharedArray<std::uint32_t> part_owners;  // a row, kNoRow or kSearchFrom + r
+  SharedArray<CodeId> code_of_row;         // each row's country code, so an owner needs no table
 };
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);

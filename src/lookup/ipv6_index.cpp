@@ -12,8 +12,9 @@ namespace {
 constexpr int kRootBits = 16;
 // A node is cut at most this many times more finely than it has range starts, which keeps the
 // entries in proportion to the table whatever the data (as for IPv4), and into at most 2^16
-// parts.
-constexpr std::uint64_t kMostPartsPerStart = 16;
+// parts. 64 rather than 16 lets most nodes reach their starts' alignment at once, so a search
+// goes one level less deep (1.6 M entries against 0.7 M).
+constexpr std::uint64_t kMostPartsPerStart = 64;
 constexpr int kMostNodeBits = 16;
 // A part with this many range starts or fewer searches them instead of getting a node.
 constexpr std::size_t kSearchedStarts = 1;
@@ -91,9 +92,16 @@ std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
   return ranges;
 }
 
+// The index while it is built.
+struct BuiltIndex {
+  std::vector<Ipv6Index::Range> ranges;
+  std::vector<std::uint32_t> entries;
+  std::vector<Ipv6Index::Node> nodes;
+};
+
 class TreeBuilder {
  public:
-  explicit TreeBuilder(Ipv6Index& index) : index_(index) {}
+  explicit TreeBuilder(BuiltIndex& index) : index_(index) {}
 
   void BuildRoot() {
     index_.entries.resize(std::size_t{1} << kRootBits);
@@ -101,13 +109,19 @@ class TreeBuilder {
   }
 
  private:
-  // Fills the node's entries; `owner` is the range that holds the node's first address.
+  // Fills the node's entries; `owner` is the range that holds the node's first address. A run
+  // of parts that lie wholly in one range is filled at once, so the work follows the range
+  // starts in the node rather than its parts.
   void Fill(std::size_t first_entry, int from, int bits, Ipv6Address prefix, std::size_t owner) {
     const std::vector<Ipv6Index::Range>& ranges = index_.ranges;
     const int part_bits = 128 - from - bits;
+    const Ipv6Address node_host = HostBitsOf(from);
+    const Ipv6Address node_last{prefix.high | node_host.high, prefix.low | node_host.low};
     const Ipv6Address host = HostBitsOf(from + bits);
+    const std::uint64_t parts = std::uint64_t{1} << bits;
     std::size_t range = owner;
-    for (std::uint64_t part = 0; part < (std::uint64_t{1} << bits); ++part) {
+    std::uint64_t part = 0;
+    while (part < parts) {
       const Ipv6Address part_start = Plus(prefix, Shifted(part, part_bits));
       const Ipv6Address part_last{part_start.high | host.high, part_start.low | host.low};
       while (range + 1 < ranges.size() && ranges[range + 1].start <= part_start) {
@@ -117,9 +131,18 @@ class TreeBuilder {
       while (end < ranges.size() && ranges[end].start <= part_last) {
         ++end;
       }
-      const std::uint32_t entry =
-          end == range + 1 ? ranges[range].row : Child(from + bits, part_start, range, end);
-      index_.entries[first_entry + part] = entry;
+      if (end != range + 1) {
+        index_.entries[first_entry + part] = Child(from + bits, part_start, range, end);
+        ++part;
+        continue;
+      }
+      const std::uint64_t next_part =
+          range + 1 < ranges.size() && ranges[range + 1].start <= node_last
+              ? BitsAt(ranges[range + 1].start, from, bits)
+              : parts;
+      const auto begin = index_.entries.begin() + static_cast<std::ptrdiff_t>(first_entry + part);
+      std::fill(begin, begin + static_cast<std::ptrdiff_t>(next_part - part), ranges[range].row);
+      part = next_part;
     }
   }
 
@@ -146,20 +169,22 @@ class TreeBuilder {
     return Ipv6Index::kNode + node;
   }
 
-  Ipv6Index& index_;
+  BuiltIndex& index_;
 };
 
 }  // namespace
 
 Ipv6Index BuildIpv6Index(std::span<const Ipv6Block> rows) {
-  Ipv6Index index;
+  BuiltIndex index;
   index.ranges = Partition(rows);
   TreeBuilder(index).BuildRoot();
-  index.code_of_row.reserve(rows.size());
+  std::vector<CodeId> code_of_row;
+  code_of_row.reserve(rows.size());
   for (const Ipv6Block& block : rows) {
-    index.code_of_row.push_back(block.cc);
+    code_of_row.push_back(block.cc);
   }
-  return index;
+  return {SharedArray(std::move(index.ranges)), SharedArray(std::move(index.entries)),
+          SharedArray(std::move(index.nodes)), SharedArray(std::move(code_of_row))};
 }
 
 std::uint32_t SearchRanges(const Ipv6Index& index, std::uint32_t first, Ipv6Address address) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ipv6_address.hpp"
+#include "base/shared_array.hpp"
 #include "data/block_table.hpp"
 #include "lookup/block_index.hpp"
 
@@ -36,10 +37,10 @@ struct Ipv6Index {
     std::uint8_t bits;
   };
 
-  std::vector<Range> ranges;           // ascending by start; the first starts at ::
-  std::vector<std::uint32_t> entries;  // the root's 65,536 first, then the nodes'
-  std::vector<Node> nodes;
-  std::vector<CodeId> code_of_row;
+  SharedArray<Range> ranges;           // ascending by start; the first starts at ::
+  SharedArray<std::uint32_t> entries;  // the root's 65,536 first, then the nodes'
+  SharedArray<Node> nodes;
+  SharedArray<CodeId> code_of_row;
 };
 
 Ipv6Index BuildIpv6Index(std::span<const Ipv6Block> rows);

@@ -15,7 +15,7 @@ Ipv6Address Before(Ipv6Address address) {
 
 // Both indexes keep their ranges as a start and an owner, ascending, the first at address 0.
 template <typename Address, typename Range>
-std::vector<Piece<Address>> PiecesOfRanges(const std::vector<Range>& ranges, Address first,
+std::vector<Piece<Address>> PiecesOfRanges(const SharedArray<Range>& ranges, Address first,
                                            Address last, Address last_address) {
   std::vector<Piece<Address>> pieces;
   auto range = std::upper_bound(ranges.begin(), ranges.end(), first,

@@ -8,6 +8,8 @@
 #include "data/data_folder.hpp"
 #include "data/file_access.hpp"
 #include "data/registry_date.hpp"
+#include "lookup/kept_index_file.hpp"
+#include "update/descriptor.hpp"
 #include "update/digest_file.hpp"
 #include "update/folder_lock.hpp"
 #include "update/staged_file.hpp"
@@ -180,6 +182,9 @@ Expected<std::vector<UpdatedFile>, UpdateFailure> UpdateDataFolder(
     file.file.DropBackup();
     updated.push_back(std::move(file.report));
   }
+  // The next start then reads the index instead of the text files; a start finds out for
+  // itself when this could not be done.
+  (void)WriteIndexFor(data_folder);
   return updated;
 }
 

@@ -36,7 +36,7 @@ class RealStatistics : public ::testing::Test {
         std::filesystem::copy_file(source, folder_->path() / name);
       }
     }
-    auto database = OpenAddressDatabase(folder_->path());
+    auto database = LoadAddressDatabase(folder_->path());
     if (database) {
       database_ = new AddressDatabase(std::move(database).value());
     }
@@ -62,11 +62,11 @@ AddressDatabase* RealStatistics::database_ = nullptr;
 TEST_F(RealStatistics, LoadsEveryIpv4Record) {
   const std::size_t rows[] = {5327, 53993, 76115, 20067, 98533};
   for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
-    const FileReport& report = database_->data.registry_reports[i];
+    const FileReport& report = database_->loaded->registry_reports[i];
     EXPECT_EQ(report.rows, rows[i]) << kRegistryFiles[i].word;
     EXPECT_EQ(report.skipped_count, 0U) << kRegistryFiles[i].word;
   }
-  EXPECT_EQ(database_->data.blocks.rows.size(), 254035U);
+  EXPECT_EQ(database_->loaded->blocks.rows.size(), 254035U);
 }
 
 TEST_F(RealStatistics, WellKnownAddresses) {
@@ -93,7 +93,7 @@ TEST_F(RealStatistics, LoadsEveryIpv6AndAsNumberRecord) {
   const std::size_t ipv6_rows[] = {1585, 16719, 0, 13291, 0};
   const std::size_t asn_rows[] = {2681, 13489, 0, 14050, 0};
   for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
-    const FileReport& report = database_->data.registry_reports[i];
+    const FileReport& report = database_->loaded->registry_reports[i];
     EXPECT_EQ(report.ipv6_rows, ipv6_rows[i]) << kRegistryFiles[i].word;
     EXPECT_EQ(report.asn_rows, asn_rows[i]) << kRegistryFiles[i].word;
   }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "data/load_data.hpp"
+#include "lookup/kept_index_file.hpp"
 #include "test_folder.hpp"
 #include "update/folder_lock.hpp"
 #include "update/loopback_server.hpp"
@@ -78,7 +79,8 @@ TEST_F(DataUpdate, GoodSetReplacesAllFiveWithTheServedContents) {
 
   const auto files = NewStatistics();
   const auto after = Snapshot(folder_.path());
-  EXPECT_EQ(after.size(), 6U) << "only the six data files";
+  EXPECT_EQ(after.size(), 7U) << "only the six data files and the kept index";
+  EXPECT_EQ(after.count(std::string(kKeptIndexFileName)), 1U);
   EXPECT_EQ(after.at("cc.vorn"), countries);
   ASSERT_EQ(result->size(), kRegistryFiles.size());
   for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
@@ -284,7 +286,7 @@ TEST_F(DataUpdate, RemovesOnlyItsOwnLeftoversOfAKilledRun) {
   for (const auto& name : others) {
     EXPECT_EQ(after.at(name), "mine\n") << name;
   }
-  EXPECT_EQ(after.size(), 6U + others.size());
+  EXPECT_EQ(after.size(), 7U + others.size());  // the six, the kept index and the others
 }
 
 // While one update holds the folder, another fails at once and touches nothing, so that it never
@@ -368,7 +370,7 @@ TEST_F(FolderUpdate, GoodFilesReplaceTheOldOnes) {
     EXPECT_EQ(after.at(std::string(kRegistryFiles[i].file_name)), files[i]);
     EXPECT_EQ((*result)[i].digest_checked, i == 4);
   }
-  EXPECT_EQ(after.size(), 6U);
+  EXPECT_EQ(after.size(), 7U);  // and the kept index
 }
 
 TEST_F(FolderUpdate, BadFilesLeaveTheOldFolder) {

@@ -1,0 +1,80 @@
+// Any bytes as a kept index file: as they are, and with their checksum made to match, so that
+// the checks behind it are reached. An index that is read must answer within its arrays.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "checks.hpp"
+#include "cli/answer_format.hpp"
+#include "lookup/kept_index.hpp"
+#include "lookup/partition_pieces.hpp"
+
+namespace {
+
+using zorvik::fuzz::Require;
+
+std::uint64_t WordAt(std::span<const std::byte> bytes, std::size_t at) {
+  std::uint64_t word = 0;
+  if (at < bytes.size()) {
+    std::memcpy(&word, bytes.data() + at, std::min(sizeof word, bytes.size() - at));
+  }
+  return word;
+}
+
+void CheckAnswers(const zorvik::AddressDatabase& database, std::span<const std::byte> bytes) {
+  std::vector<std::uint32_t> addresses;
+  std::vector<zorvik::Ipv6Address> ipv6_addresses;
+  for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 4096); at += 97) {
+    addresses.push_back(static_cast<std::uint32_t>(WordAt(bytes, at)));
+    ipv6_addresses.push_back({WordAt(bytes, at), WordAt(bytes, at + 8)});
+  }
+  addresses.insert(addresses.end(), {0, UINT32_MAX});
+  ipv6_addresses.push_back({0, 0});
+  ipv6_addresses.push_back(zorvik::kLastIpv6Address);
+  std::vector<zorvik::LookupAnswer> answers(addresses.size());
+  std::vector<zorvik::LookupAnswer> ipv6_answers(ipv6_addresses.size());
+  std::vector<zorvik::LookupAnswer> asn_answers(addresses.size());
+  zorvik::AnswerAddresses(database, addresses, answers);
+  zorvik::AnswerAddresses(database, ipv6_addresses, ipv6_answers);
+  zorvik::AnswerAsNumbers(database, addresses, asn_answers);
+  for (const zorvik::OutputFormat format :
+       {zorvik::OutputFormat::kPlain, zorvik::OutputFormat::kExplain, zorvik::OutputFormat::kJson}) {
+    const zorvik::AnswerFormatter formatter(database, format);
+    std::string out;
+    for (const auto* all : {&answers, &ipv6_answers, &asn_answers}) {
+      for (const zorvik::LookupAnswer& answer : *all) {
+        Require(!answer.row || answer.code < database.codes.size(), "an owner's code is known");
+        formatter.Append(out, "input", answer);
+      }
+    }
+  }
+  Require(!zorvik::PiecesOf(database.index, addresses.front(), addresses.back()).empty(),
+          "a range has pieces");
+  Require(!zorvik::PiecesOf(database.ipv6_index, {0, 0}, zorvik::kLastIpv6Address).empty(),
+          "the IPv6 space has pieces");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Aligned as a mapped file is.
+  std::vector<std::uint64_t> words(size / 8 + 1);
+  std::memcpy(words.data(), data, size);
+  const std::span<std::byte> bytes = std::as_writable_bytes(std::span(words)).first(size);
+  const auto stamps = zorvik::StampsInKeptIndex(bytes);
+  if (!stamps) {
+    Require(!zorvik::ReadKeptIndex(bytes, nullptr, {}).has_value(), "a short file is not read");
+    return 0;
+  }
+  if (const auto database = zorvik::ReadKeptIndex(bytes, nullptr, *stamps)) {
+    CheckAnswers(*database, bytes);
+  }
+  zorvik::SealKeptIndex(bytes);
+  if (const auto database = zorvik::ReadKeptIndex(bytes, nullptr, *stamps)) {
+    CheckAnswers(*database, bytes);
+  }
+  return 0;
+}

@@ -1,0 +1,176 @@
+#include "lookup/kept_index_file.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "base/checksum.hpp"
+#include "base/mapped_file.hpp"
+#include "lookup/kept_index.hpp"
+
+namespace zorvik {
+namespace {
+
+std::filesystem::path EnvironmentPath(const char* name) {
+#ifdef _WIN32
+  std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+#else
+  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read, never set
+#endif
+  return value == nullptr || *value == 0 ? std::filesystem::path() : std::filesystem::path(value);
+}
+
+// A file name of its own for each data folder in the cache folder.
+std::filesystem::path CacheFileName(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  if (error) {
+    absolute = folder;
+  }
+  const std::u8string text = absolute.lexically_normal().u8string();
+  const std::uint64_t hash = ContentChecksum(std::as_bytes(std::span(text)));
+  char name[40];
+  std::snprintf(name, sizeof name, "index-%016llx.bin", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+bool WriteFile(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+  std::FILE* file = nullptr;
+#ifdef _WIN32
+  file = _wfopen(path.c_str(), L"wbx");
+#else
+  file = std::fopen(path.c_str(), "wbx");
+#endif
+  if (file == nullptr) {
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it into place, so that a reader
+// sees the old file or the new one whole, and two writers at once do not mix their bytes.
+bool WriteInPlace(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+  std::random_device device;
+  std::filesystem::path temporary = path;
+  temporary += ".tmp-" + std::to_string(device()) + std::to_string(device());
+  if (!WriteFile(temporary, bytes)) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return false;
+  }
+  if (!ReplaceFile(temporary, path)) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path UserCacheFolder() {
+#ifdef _WIN32
+  const std::filesystem::path local = EnvironmentPath("LOCALAPPDATA");
+  return local.empty() ? local : local / "Zorvik";
+#else
+  const std::filesystem::path cache = EnvironmentPath("XDG_CACHE_HOME");
+  if (cache.is_absolute()) {
+    return cache / "zorvik";
+  }
+  const std::filesystem::path home = EnvironmentPath("HOME");
+  return home.empty() ? home : home / ".cache" / "zorvik";
+#endif
+}
+
+std::vector<std::filesystem::path> KeptIndexPlaces(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> places{folder / kKeptIndexFileName};
+  const std::filesystem::path cache = UserCacheFolder();
+  if (!cache.empty()) {
+    places.push_back(cache / CacheFileName(folder));
+  }
+  return places;
+}
+
+std::optional<AddressDatabase> OpenKeptIndex(const std::filesystem::path& folder,
+                                             const FolderStamps& stamps) {
+  for (const std::filesystem::path& place : KeptIndexPlaces(folder)) {
+    auto mapped = MappedFile::Open(place);
+    if (mapped == nullptr) {
+      continue;
+    }
+    const std::span<const std::byte> bytes = mapped->bytes();
+    auto database = ReadKeptIndex(bytes, std::move(mapped), stamps);
+    if (database) {
+      return database;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> WriteKeptIndex(const std::filesystem::path& folder,
+                                                    const AddressDatabase& database,
+                                                    const FolderStamps& stamps) {
+  const std::vector<std::byte> bytes = KeptIndexBytes(database, stamps);
+  for (const std::filesystem::path& place : KeptIndexPlaces(folder)) {
+    std::error_code ignored;
+    std::filesystem::create_directories(place.parent_path(), ignored);
+    if (WriteInPlace(place, bytes)) {
+      return place;
+    }
+  }
+  return std::nullopt;
+}
+
+bool WriteIndexFor(const std::filesystem::path& folder) {
+  try {
+    const auto stamps = StampsOfFolder(folder);
+    if (!stamps) {
+      return false;
+    }
+    const auto database = LoadAddressDatabase(folder);
+    return database && StampsOfFolder(folder) == stamps &&
+           WriteKeptIndex(folder, *database, *stamps).has_value();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder) {
+  try {
+    // The stamps are taken before the files are read: a file changed while it is read then
+    // differs from them at the next start, and its index is built anew.
+    const auto stamps = StampsOfFolder(folder);
+    if (stamps) {
+      if (auto kept = OpenKeptIndex(folder, *stamps)) {
+        return std::move(*kept);
+      }
+    }
+    auto database = LoadAddressDatabase(folder);
+    if (database && stamps && StampsOfFolder(folder) == stamps) {
+      WriteKeptIndex(folder, *database, *stamps);
+    }
+    return database;
+  } catch (const std::exception& error) {
+    return Unexpected(LoadError{folder, 0, std::string("cannot be loaded: ") + error.what()});
+  }
+}
+
+}  // namespace zorvik

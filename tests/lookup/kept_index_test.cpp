@@ -1,0 +1,276 @@
+#include "lookup/kept_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/ipv6_text.hpp"
+#include "lookup/kept_index_file.hpp"
+#include "test_folder.hpp"
+
+namespace zorvik {
+namespace {
+
+using testing::DataFiles;
+using testing::TestFolder;
+using testing::WriteDataFolder;
+
+// Two versions of one registry file of the same size: only the codes differ.
+constexpr std::string_view kApnicJp =
+    "apnic|JP|ipv4|1.0.0.0|256|20110811|assigned\n"
+    "apnic|JP|ipv6|2001:200::|23|19990813|allocated\n"
+    "apnic|JP|asn|2497|32|20020405|allocated\n";
+constexpr std::string_view kApnicKr =
+    "apnic|KR|ipv4|1.0.0.0|256|20110811|assigned\n"
+    "apnic|KR|ipv6|2001:200::|23|19990813|allocated\n"
+    "apnic|KR|asn|2497|32|20020405|allocated\n";
+
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
+#endif
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class KeptIndex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    SetEnvironment("LOCALAPPDATA", cache_.path().string());
+#else
+    SetEnvironment("XDG_CACHE_HOME", cache_.path().string());
+#endif
+    Write(folder_, kApnicJp);
+  }
+
+  static void Write(const TestFolder& folder, std::string_view apnic) {
+    DataFiles files;
+    files.countries = "Japan\tJP\r\nKorea\tKR\r\n";
+    files.apnic = std::string(apnic);
+    WriteDataFolder(folder, files);
+  }
+
+  [[nodiscard]] std::filesystem::path IndexInFolder() const {
+    return folder_.path() / kKeptIndexFileName;
+  }
+
+  // The codes of an IPv4 address, an IPv6 one and an AS number in a freshly opened database,
+  // and whether it came from the kept index.
+  struct Answers {
+    std::string ipv4;
+    std::string ipv6;
+    std::string asn;
+    bool from_index = false;
+    bool operator==(const Answers&) const = default;
+  };
+  [[nodiscard]] Answers Open() const {
+    auto database = OpenAddressDatabase(folder_.path());
+    EXPECT_TRUE(database.has_value());
+    if (!database) {
+      return {};
+    }
+    LookupAnswer ipv4;
+    LookupAnswer ipv6;
+    LookupAnswer asn;
+    const std::uint32_t address = 0x01000001;
+    const Ipv6Address address6 = *ParseIpv6Address("2001:200::1");
+    const std::uint32_t number = 2500;
+    AnswerAddresses(*database, std::span(&address, 1), std::span(&ipv4, 1));
+    AnswerAddresses(*database, std::span(&address6, 1), std::span(&ipv6, 1));
+    AnswerAsNumbers(*database, std::span(&number, 1), std::span(&asn, 1));
+    return {std::string(ipv4.cc), std::string(ipv6.cc), std::string(asn.cc),
+            database->loaded == nullptr};
+  }
+
+  TestFolder cache_;
+  TestFolder folder_;
+};
+
+TEST_F(KeptIndex, TheNextOpenReadsTheIndexAndAnswersAsTheTextFilesDo) {
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
+  ASSERT_TRUE(std::filesystem::exists(IndexInFolder()));
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
+
+  // Every row, text and index array read back equals the one built from the text files.
+  const auto loaded = LoadAddressDatabase(folder_.path());
+  const auto kept = OpenAddressDatabase(folder_.path());
+  ASSERT_TRUE(loaded && kept && kept->loaded == nullptr);
+  const auto same_bytes = [](auto a, auto b) {
+    return a.size_bytes() == b.size_bytes() &&
+           std::equal(std::as_bytes(a).begin(), std::as_bytes(a).end(), std::as_bytes(b).begin());
+  };
+  EXPECT_TRUE(same_bytes(loaded->rows.span(), kept->rows.span()));
+  EXPECT_TRUE(same_bytes(loaded->ipv6_rows.span(), kept->ipv6_rows.span()));
+  EXPECT_TRUE(same_bytes(loaded->index.part_owners.span(), kept->index.part_owners.span()));
+  EXPECT_TRUE(same_bytes(loaded->ipv6_index.entries.span(), kept->ipv6_index.entries.span()));
+  ASSERT_EQ(kept->codes.size(), loaded->codes.size());
+  for (CodeId code = 0; code < kept->codes.size(); ++code) {
+    EXPECT_EQ(kept->CodeText(code), loaded->CodeText(code));
+    EXPECT_EQ(kept->NameOfCode(code), loaded->NameOfCode(code));
+  }
+  EXPECT_EQ(kept->DateText(kept->rows[0].date), "20110811");
+  EXPECT_EQ(kept->StatusText(kept->rows[0].status), "assigned");
+}
+
+TEST_F(KeptIndex, AFileOverwrittenWithTheSameSizeAndItsTimePutBackIsReadAnew) {
+  const std::filesystem::path apnic = folder_.path() / kRegistryFiles[1].file_name;
+  ASSERT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
+  const auto modified = std::filesystem::last_write_time(apnic);
+  {
+    // Overwritten in place, as `cp` over an existing file does, so that its id stays.
+    std::fstream file(apnic, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(0);
+    file << kApnicKr;
+  }
+  std::filesystem::last_write_time(apnic, modified);  // touch -r
+  ASSERT_EQ(std::filesystem::file_size(apnic), kApnicJp.size());
+  EXPECT_EQ(Open(), (Answers{"KR", "KR", "KR", false}));
+  EXPECT_EQ(Open(), (Answers{"KR", "KR", "KR", true}));
+}
+
+// Whatever happened to the index, the answers are the text files', and the index is written anew.
+TEST_F(KeptIndex, ADamagedOrForeignIndexFallsBackToTheTextFiles) {
+  ASSERT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
+  const std::string good = ReadBytes(IndexInFolder());
+  ASSERT_GT(good.size(), 4096U);
+  std::mt19937 random(14);
+  std::string random_bytes(good.size(), '\0');
+  for (char& byte : random_bytes) {
+    byte = static_cast<char>(random());
+  }
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 0x10;
+  std::string flipped_stamp = good;
+  flipped_stamp[40] ^= 0x01;
+
+  // The index of another folder whose files say KR, copied in over this one's.
+  TestFolder other;
+  Write(other, kApnicKr);
+  ASSERT_TRUE(WriteIndexFor(other.path()));
+  const std::string foreign = ReadBytes(other.path() / kKeptIndexFileName);
+
+  const struct {
+    std::string_view name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"cut by one byte", good.substr(0, good.size() - 1)},
+      {"header only", good.substr(0, 512)},
+      {"zeroed", std::string(good.size(), '\0')},
+      {"random", random_bytes},
+      {"one bit flipped inside", flipped},
+      {"one bit flipped in a stamp", flipped_stamp},
+      {"copied from another folder", foreign},
+  };
+  for (const auto& damage : cases) {
+    SCOPED_TRACE(damage.name);
+    WriteBytes(IndexInFolder(), damage.bytes);
+    EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
+    EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
+  }
+}
+
+// Builders racing on one folder, as two processes started at once do, each through its own
+// temporary file.
+TEST_F(KeptIndex, TwoBuildersAtOnceLeaveAWholeIndex) {
+  // Windows may refuse to rename over a file that another writer is renaming at that moment; a
+  // builder that loses so leaves the other's index in place.
+  std::atomic<int> written = 0;
+  std::vector<std::thread> builders;
+  for (int i = 0; i < 4; ++i) {
+    builders.emplace_back([&] {
+      for (int round = 0; round < 5; ++round) {
+        written += WriteIndexFor(folder_.path()) ? 1 : 0;
+      }
+    });
+  }
+  for (std::thread& builder : builders) {
+    builder.join();
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
+  // No temporary file is left behind.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    ++files;
+  }
+  EXPECT_EQ(files, 7U);
+}
+
+TEST_F(KeptIndex, AnIndexThatCannotBeWrittenInTheDataFolderGoesToTheCacheFolder) {
+  // A folder in the index's place stands for a data folder that cannot be written, for root too.
+  std::filesystem::create_directory(IndexInFolder());
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
+  const std::vector<std::filesystem::path> places = KeptIndexPlaces(folder_.path());
+  ASSERT_EQ(places.size(), 2U);
+  EXPECT_EQ(places[1].parent_path(), UserCacheFolder());
+  EXPECT_TRUE(std::filesystem::is_regular_file(places[1]));
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
+}
+
+#ifndef _WIN32
+TEST_F(KeptIndex, AReadOnlyDataFolderPutsTheIndexInTheCacheFolder) {
+  namespace fs = std::filesystem;
+  fs::permissions(folder_.path(),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const bool writable = std::ofstream(folder_.path() / "probe").is_open();
+  if (writable) {
+    fs::remove(folder_.path() / "probe");
+  }
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
+  const bool in_folder = fs::exists(IndexInFolder());
+  const bool in_cache = fs::exists(KeptIndexPlaces(folder_.path())[1]);
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
+  fs::permissions(folder_.path(), fs::perms::owner_write, fs::perm_options::add);
+  if (writable) {
+    GTEST_SKIP() << "this user writes into read-only folders";
+  }
+  EXPECT_FALSE(in_folder);
+  EXPECT_TRUE(in_cache);
+}
+#endif
+
+// A stale index is never read: the files' stamps are part of what it must match.
+TEST_F(KeptIndex, AnIndexIsReadOnlyWithTheStampsItWasBuiltFrom) {
+  ASSERT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
+  const auto stamps = StampsOfFolder(folder_.path());
+  ASSERT_TRUE(stamps.has_value());
+  std::string bytes = ReadBytes(IndexInFolder());
+  // Aligned as a mapping is.
+  std::vector<std::uint64_t> words((bytes.size() + 7) / 8);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  const auto span = std::as_bytes(std::span(words)).first(bytes.size());
+  EXPECT_TRUE(ReadKeptIndex(span, nullptr, *stamps).has_value());
+  for (std::size_t file = 0; file < stamps->size(); ++file) {
+    FolderStamps other = *stamps;
+    ++other[file].modified;
+    EXPECT_FALSE(ReadKeptIndex(span, nullptr, other).has_value()) << file;
+    other = *stamps;
+    ++other[file].file_id;
+    EXPECT_FALSE(ReadKeptIndex(span, nullptr, other).has_value()) << file;
+  }
+}
+
+}  // namespace
+}  // namespace zorvik
