@@ -139,7 +139,7 @@ void AppendCodePageText(UINT code_page, std::string_view bytes, std::string& out
 
 void TextDecoder::Convert(std::string_view bytes) {
   output_.clear();
-  const UINT code_page = encoding_ == SourceEncoding::kUtf8 ? CP_UTF8 : GetACP();
+  const UINT code_page = encoding_ == SourceEncoding::kUtf8 ? CP_UTF8 : SystemCodePage();
   if (code_page == CP_UTF8) {
     AppendWellFormedUtf8(bytes, output_);
   } else if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -212,5 +212,13 @@ void TextDecoder::Convert(std::string_view bytes) {
 }
 
 #endif
+
+unsigned SystemCodePage() {
+#ifdef _WIN32
+  return GetACP();
+#else
+  return 932;
+#endif
+}
 
 }  // namespace zorvik

@@ -11,6 +11,11 @@ enum class SourceEncoding {
   kUtf8,
 };
 
+// The code page that kSystemCodePage stands for here: the ANSI code page on Windows, which a
+// user may change; 932 elsewhere. Text decoded under one reads otherwise under another, so what
+// keeps decoded text names the code page it was decoded in.
+unsigned SystemCodePage();
+
 // Marks a data file as UTF-8 when it starts with it; it is not part of the first line.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 

@@ -10,12 +10,13 @@
 #include <utility>
 
 #include "base/checksum.hpp"
+#include "data/text_decoder.hpp"
 
 namespace zorvik {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'Z', 'O', 'R', 'V', 'I', 'X', '\r', '\n'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 // The sizes of the records, which the compiler decides: an index of another build whose records
 // differ is not read.
 constexpr std::uint32_t kLayout = sizeof(AddressBlock) | sizeof(Ipv6Block) << 8 |
@@ -59,6 +60,9 @@ struct Header {
   std::uint64_t file_size;
   std::uint64_t checksum;  // of the bytes after this field, to the end of the file
   FolderStamps stamps;
+  // The code page the files' text was decoded in: on Windows an index built under another
+  // reads the country names wrongly, so it is stale there.
+  std::uint32_t code_page;
   std::array<SectionPlace, kSectionCount> sections;
 };
 constexpr std::size_t kChecksumEnd = offsetof(Header, checksum) + sizeof(std::uint64_t);
@@ -85,6 +89,7 @@ class Writer {
     header_.layout = kLayout;
     header_.file_size = bytes_.size();
     header_.stamps = stamps;
+    header_.code_page = SystemCodePage();
     std::memcpy(bytes_.data(), &header_, sizeof header_);
     header_.checksum = ContentChecksum(std::span(bytes_).subspan(kChecksumEnd));
     std::memcpy(bytes_.data() + offsetof(Header, checksum), &header_.checksum,
@@ -281,6 +286,7 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   std::memcpy(&header, bytes.data(), sizeof header);
   if (header.magic != kMagic || header.version != kVersion || header.layout != kLayout ||
       header.file_size != bytes.size() || header.stamps != stamps ||
+      header.code_page != SystemCodePage() ||
       header.checksum != ContentChecksum(bytes.subspan(kChecksumEnd))) {
     return std::nullopt;
   }
