@@ -13,7 +13,7 @@ namespace {
 
 FileCallOutcome Failed(int error) { return {false, error == EEXIST, std::strerror(error)}; }
 
-constexpr FileCallOutcome kDone{true, false, {}};
+FileCallOutcome Done() { return {true, false, {}}; }
 
 }  // namespace
 
@@ -35,15 +35,15 @@ FileCallOutcome WriteNewFile(const std::filesystem::path& path, std::string_view
   if (::fsync(file.get()) != 0 || ::close(file.Release()) != 0) {
     return Failed(errno);
   }
-  return kDone;
+  return Done();
 }
 
 FileCallOutcome AddName(const std::filesystem::path& existing, const std::filesystem::path& alias) {
-  return ::link(existing.c_str(), alias.c_str()) == 0 ? kDone : Failed(errno);
+  return ::link(existing.c_str(), alias.c_str()) == 0 ? Done() : Failed(errno);
 }
 
 FileCallOutcome RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0 ? kDone : Failed(errno);
+  return std::rename(from.c_str(), to.c_str()) == 0 ? Done() : Failed(errno);
 }
 
 FileCallOutcome FlushFolder(const std::filesystem::path& folder) {
@@ -51,7 +51,7 @@ FileCallOutcome FlushFolder(const std::filesystem::path& folder) {
   if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
     return Failed(errno);
   }
-  return kDone;
+  return Done();
 }
 
 }  // namespace zorvik

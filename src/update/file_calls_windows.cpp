@@ -14,7 +14,7 @@ FileCallOutcome Failed(DWORD error) {
           WindowsErrorText(error)};
 }
 
-constexpr FileCallOutcome kDone{true, false, {}};
+FileCallOutcome Done() { return {true, false, {}}; }
 
 class FileHandle {
  public:
@@ -53,23 +53,23 @@ FileCallOutcome WriteNewFile(const std::filesystem::path& path, std::string_view
   if (FlushFileBuffers(file.get()) == 0 || CloseHandle(file.Release()) == 0) {
     return Failed(GetLastError());
   }
-  return kDone;
+  return Done();
 }
 
 FileCallOutcome AddName(const std::filesystem::path& existing, const std::filesystem::path& alias) {
-  return CreateHardLinkW(alias.c_str(), existing.c_str(), nullptr) != 0 ? kDone
+  return CreateHardLinkW(alias.c_str(), existing.c_str(), nullptr) != 0 ? Done()
                                                                         : Failed(GetLastError());
 }
 
 FileCallOutcome RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   return MoveFileExW(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
-             ? kDone
+             ? Done()
              : Failed(GetLastError());
 }
 
 // Windows keeps a folder's entries itself and offers no flush of them; a write-through move
 // has them on disk already.
-FileCallOutcome FlushFolder(const std::filesystem::path&) { return kDone; }
+FileCallOutcome FlushFolder(const std::filesystem::path&) { return Done(); }
 
 }  // namespace zorvik
