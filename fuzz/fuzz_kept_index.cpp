@@ -1,5 +1,6 @@
 // Any bytes as a kept index file: as they are, and with their checksum made to match, so that
 // the checks behind it are reached. An index that is read must answer within its arrays.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,8 @@ void CheckAnswers(const zorvik::AddressDatabase& database, std::span<const std::
   zorvik::AnswerAddresses(database, ipv6_addresses, ipv6_answers);
   zorvik::AnswerAsNumbers(database, addresses, asn_answers);
   for (const zorvik::OutputFormat format :
-       {zorvik::OutputFormat::kPlain, zorvik::OutputFormat::kExplain, zorvik::OutputFormat::kJson}) {
+       {zorvik::OutputFormat::kPlain, zorvik::OutputFormat::kExplain,
+        zorvik::OutputFormat::kJson}) {
     const zorvik::AnswerFormatter formatter(database, format);
     std::string out;
     for (const auto* all : {&answers, &ipv6_answers, &asn_answers}) {
@@ -55,6 +57,33 @@ void CheckAnswers(const zorvik::AddressDatabase& database, std::span<const std::
           "a range has pieces");
   Require(!zorvik::PiecesOf(database.ipv6_index, {0, 0}, zorvik::kLastIpv6Address).empty(),
           "the IPv6 space has pieces");
+}
+
+// The open for a few addresses reads only what their answers need: those answers must stay
+// within its arrays, each part it reads within the file.
+void CheckOpenFor(std::span<const std::byte> bytes, const zorvik::FolderStamps& stamps) {
+  std::vector<std::uint32_t> addresses;
+  for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 2048); at += 251) {
+    addresses.push_back(static_cast<std::uint32_t>(WordAt(bytes, at)));
+  }
+  std::vector<std::uint64_t> words(bytes.size() / 8 + 1, 0);
+  const std::span<std::byte> buffer = std::as_writable_bytes(std::span(words)).first(bytes.size());
+  const zorvik::KeptIndexFill fill = [&](std::size_t offset, std::size_t length) {
+    Require(offset <= bytes.size() && length <= bytes.size() - offset, "a fill is within the file");
+    std::memcpy(buffer.data() + offset, bytes.data() + offset, length);
+    return true;
+  };
+  const auto database = zorvik::ReadKeptIndexFor(buffer, nullptr, stamps, addresses, fill);
+  if (!database) {
+    return;
+  }
+  const zorvik::AnswerFormatter formatter(*database, zorvik::OutputFormat::kPlain);
+  std::string out;
+  for (const std::uint32_t address : addresses) {
+    const zorvik::LookupAnswer answer = zorvik::LookupAddressValue(*database, address);
+    Require(!answer.row || answer.code < database->codes.size(), "an owner's code is known");
+    formatter.Append(out, "input", answer);
+  }
 }
 
 }  // namespace
@@ -72,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto database = zorvik::ReadKeptIndex(bytes, nullptr, *stamps)) {
     CheckAnswers(*database, bytes);
   }
+  CheckOpenFor(bytes, *stamps);
   zorvik::SealKeptIndex(bytes);
   if (const auto database = zorvik::ReadKeptIndex(bytes, nullptr, *stamps)) {
     CheckAnswers(*database, bytes);
   }
+  CheckOpenFor(bytes, *stamps);
   return 0;
 }

@@ -125,7 +125,21 @@ int Main(int argc, const char* const* argv) {
   if (given[kCheck]) {
     return zorvik::CheckDataFolder(choice, stdout, stderr);
   }
-  auto database = zorvik::OpenAddressDatabase(choice.folder);
+  // Plain answers for IPv4 addresses given as arguments need only a few reads of the index.
+  std::vector<std::uint32_t> plain_addresses;
+  bool only_plain_addresses =
+      !inputs.empty() && !given[kExplain] && !given[kJson] && !given[kLenient];
+  for (const zorvik::LookupInput& input : inputs) {
+    const auto address = zorvik::ParseStrictDottedAddress(input.text);
+    only_plain_addresses = only_plain_addresses && address.has_value() &&
+                           input.kind == zorvik::LookupInput::Kind::kArgument;
+    if (address) {
+      plain_addresses.push_back(*address);
+    }
+  }
+  auto database = only_plain_addresses
+                      ? zorvik::OpenAddressDatabaseFor(choice.folder, plain_addresses)
+                      : zorvik::OpenAddressDatabase(choice.folder);
   if (!database) {
     zorvik::ReportLoadFailure(choice, database.error(), stderr);
     return zorvik::kUsageOrDataError;

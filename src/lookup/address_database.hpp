@@ -52,6 +52,12 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
 // loaded from the text files, the index then written anew (see kept_index.hpp).
 Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder);
 
+// A database that answers only the IPv4 `addresses`, plainly (owner, code and name), from the
+// kept index with only those answers' reads checked, so that a process asking for a few
+// addresses neither reads nor checks the whole index; when that fails, OpenAddressDatabase's.
+Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(
+    const std::filesystem::path& folder, std::span<const std::uint32_t> addresses);
+
 // The answer for one address or AS number: the first block that holds it, with its code and
 // name.
 struct LookupAnswer {

@@ -16,12 +16,15 @@ namespace zorvik {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'Z', 'O', 'R', 'V', 'I', 'X', '\r', '\n'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 // The sizes of the records, which the compiler decides: an index of another build whose records
 // differ is not read.
 constexpr std::uint32_t kLayout = sizeof(AddressBlock) | sizeof(Ipv6Block) << 8 |
                                   sizeof(Ipv6Index::Range) << 16 | sizeof(Ipv6Index::Node) << 24;
 constexpr std::size_t kAlignment = 64;
+// The arrays are summed in segments of this size, so that an open that reads a few values
+// checks and reads only the segments it needs.
+constexpr std::size_t kSegmentSize = 16 * 1024;
 
 enum Section : std::uint8_t {
   kIpv4Ranges,
@@ -45,6 +48,7 @@ enum Section : std::uint8_t {
   kNameBytes,
   kDetailEnds,
   kDetailBytes,
+  kSegmentSums,  // last: a checksum of each segment of the bytes between the header and it
   kSectionCount
 };
 
@@ -58,14 +62,96 @@ struct Header {
   std::uint32_t version;
   std::uint32_t layout;
   std::uint64_t file_size;
-  std::uint64_t checksum;  // of the bytes after this field, to the end of the file
+  std::uint64_t checksum;  // of the header, this field taken as 0, and of the segment sums
   FolderStamps stamps;
   // The code page the files' text was decoded in: on Windows an index built under another
   // reads the country names wrongly, so it is stale there.
   std::uint32_t code_page;
   std::array<SectionPlace, kSectionCount> sections;
 };
-constexpr std::size_t kChecksumEnd = offsetof(Header, checksum) + sizeof(std::uint64_t);
+
+// The bytes the segment sums cover: from the end of the header to the sums themselves.
+std::span<const std::byte> SummedBytes(std::span<const std::byte> bytes, const Header& header) {
+  const std::uint64_t end =
+      std::min<std::uint64_t>(header.sections[kSegmentSums].offset, bytes.size());
+  return end < sizeof(Header) ? std::span<const std::byte>()
+                              : bytes.subspan(sizeof(Header), end - sizeof(Header));
+}
+
+std::vector<std::uint64_t> SegmentSumsOf(std::span<const std::byte> summed) {
+  std::vector<std::uint64_t> sums;
+  for (std::size_t at = 0; at < summed.size(); at += kSegmentSize) {
+    sums.push_back(ContentChecksum(summed.subspan(at, std::min(kSegmentSize, summed.size() - at))));
+  }
+  return sums;
+}
+
+std::uint64_t HeaderChecksum(Header header, std::span<const std::byte> sums) {
+  header.checksum = 0;
+  std::vector<std::byte> bytes(sizeof header);
+  std::memcpy(bytes.data(), &header, sizeof header);
+  bytes.insert(bytes.end(), sums.begin(), sums.end());
+  return ContentChecksum(bytes);
+}
+
+// The segment sums of the bytes when they are where the header says and of the size the
+// summed bytes need; none otherwise.
+std::optional<std::span<const std::byte>> SegmentSumBytes(std::span<const std::byte> bytes,
+                                                          const Header& header) {
+  const SectionPlace place = header.sections[kSegmentSums];
+  const std::size_t segments =
+      (SummedBytes(bytes, header).size() + kSegmentSize - 1) / kSegmentSize;
+  if (place.offset < sizeof(Header) || place.offset > bytes.size() ||
+      place.size != segments * sizeof(std::uint64_t) || place.size != bytes.size() - place.offset) {
+    return std::nullopt;
+  }
+  return bytes.subspan(place.offset, place.size);
+}
+
+// Checks the segments that a read touches, each once, against their sums.
+class SegmentCheck {
+ public:
+  SegmentCheck(std::span<const std::byte> summed, std::span<const std::byte> sums,
+               const KeptIndexFill& fill)
+      : summed_(summed), sums_(sums), fill_(fill), checked_(sums.size() / sizeof(std::uint64_t)) {}
+
+  // Whether the bytes of [item, item + size) are within the summed bytes and match the sums.
+  bool Holds(const void* item, std::size_t size) {
+    const auto* first = static_cast<const std::byte*>(item);
+    if (first < summed_.data() || size > summed_.size() ||
+        static_cast<std::size_t>(first - summed_.data()) > summed_.size() - size) {
+      return false;
+    }
+    const std::size_t begin = static_cast<std::size_t>(first - summed_.data());
+    for (std::size_t segment = begin / kSegmentSize;
+         size > 0 && segment <= (begin + size - 1) / kSegmentSize; ++segment) {
+      if (checked_[segment]) {
+        continue;
+      }
+      const std::size_t at = segment * kSegmentSize;
+      const std::size_t length = std::min(kSegmentSize, summed_.size() - at);
+      std::uint64_t sum = 0;
+      std::memcpy(&sum, sums_.data() + segment * sizeof sum, sizeof sum);
+      if ((fill_ && !fill_(sizeof(Header) + at, length)) ||
+          ContentChecksum(summed_.subspan(at, length)) != sum) {
+        return false;
+      }
+      checked_[segment] = true;
+    }
+    return true;
+  }
+
+  template <typename T>
+  bool HoldsAll(const SharedArray<T>& items) {
+    return items.empty() || Holds(items.data(), items.size() * sizeof(T));
+  }
+
+ private:
+  std::span<const std::byte> summed_;
+  std::span<const std::byte> sums_;
+  KeptIndexFill fill_;
+  std::vector<bool> checked_;
+};
 
 class Writer {
  public:
@@ -87,13 +173,15 @@ class Writer {
     header_.magic = kMagic;
     header_.version = kVersion;
     header_.layout = kLayout;
-    header_.file_size = bytes_.size();
     header_.stamps = stamps;
     header_.code_page = SystemCodePage();
+    bytes_.resize((bytes_.size() + kAlignment - 1) / kAlignment * kAlignment);
+    header_.sections[kSegmentSums].offset = bytes_.size();
+    const std::vector<std::uint64_t> sums = SegmentSumsOf(SummedBytes(bytes_, header_));
+    Add(kSegmentSums, std::span<const std::uint64_t>(sums));
+    header_.file_size = bytes_.size();
+    header_.checksum = HeaderChecksum(header_, std::as_bytes(std::span(sums)));
     std::memcpy(bytes_.data(), &header_, sizeof header_);
-    header_.checksum = ContentChecksum(std::span(bytes_).subspan(kChecksumEnd));
-    std::memcpy(bytes_.data() + offsetof(Header, checksum), &header_.checksum,
-                sizeof header_.checksum);
     return std::move(bytes_);
   }
 
@@ -276,18 +364,151 @@ std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const Fol
   return writer.Finish(stamps);
 }
 
-std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
-                                             std::shared_ptr<const void> keeper,
-                                             const FolderStamps& stamps) {
+namespace {
+
+// The header of `bytes` when it is of this format and version, names `stamps` and matches its
+// checksum, which covers the segment sums too; none otherwise.
+std::optional<Header> CheckedHeader(std::span<const std::byte> bytes, const FolderStamps& stamps,
+                                    const KeptIndexFill& fill) {
   Header header{};
-  if (bytes.size() < sizeof header) {
+  if (bytes.size() < sizeof header || (fill && !fill(0, sizeof header))) {
     return std::nullopt;
   }
   std::memcpy(&header, bytes.data(), sizeof header);
   if (header.magic != kMagic || header.version != kVersion || header.layout != kLayout ||
       header.file_size != bytes.size() || header.stamps != stamps ||
-      header.code_page != SystemCodePage() ||
-      header.checksum != ContentChecksum(bytes.subspan(kChecksumEnd))) {
+      header.code_page != SystemCodePage()) {
+    return std::nullopt;
+  }
+  const auto sums = SegmentSumBytes(bytes, header);
+  if (!sums || (fill && !fill(header.sections[kSegmentSums].offset, sums->size())) ||
+      header.checksum != HeaderChecksum(header, *sums)) {
+    return std::nullopt;
+  }
+  return header;
+}
+
+// The owner row of `address` as OwnerRow finds it, reached through reads that are each checked
+// against the index's bounds and segment sums before their value is used; none when a check
+// fails or OwnerRow would find another row.
+std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentCheck& check,
+                                             std::uint32_t address) {
+  if (index.prefixes.size() != 1U << 16) {
+    return std::nullopt;
+  }
+  const BlockIndex::Prefix& prefix = index.prefixes[address >> 16];
+  if (!check.Holds(&prefix, sizeof prefix)) {
+    return std::nullopt;
+  }
+  std::uint32_t owner = prefix.row_or_first_part;
+  if (prefix.parts != 0) {
+    if (prefix.parts < 2 || prefix.parts > 1U << 16 || !std::has_single_bit(prefix.parts) ||
+        prefix.parts > index.part_owners.size() ||
+        prefix.row_or_first_part > index.part_owners.size() - prefix.parts) {
+      return std::nullopt;
+    }
+    const std::uint32_t& part =
+        index.part_owners[prefix.row_or_first_part + (((address & 0xFFFFU) * prefix.parts) >> 16)];
+    if (!check.Holds(&part, sizeof part)) {
+      return std::nullopt;
+    }
+    owner = part;
+  }
+  if (owner - BlockIndex::kSearchFrom < BlockIndex::kNoRow - BlockIndex::kSearchFrom) {
+    // The ranges from the one named on, each checked and ascending, to the last that starts at
+    // or below the address.
+    const std::size_t first = owner - BlockIndex::kSearchFrom;
+    std::size_t range = first;
+    if (range >= index.ranges.size() ||
+        !check.Holds(&index.ranges[range], sizeof(BlockIndex::Range)) ||
+        index.ranges[range].start > address) {
+      return std::nullopt;
+    }
+    while (range + 1 < index.ranges.size()) {
+      const BlockIndex::Range& next = index.ranges[range + 1];
+      if (!check.Holds(&next, sizeof next) || next.start <= index.ranges[range].start) {
+        return std::nullopt;
+      }
+      if (next.start > address) {
+        break;
+      }
+      ++range;
+    }
+    owner = index.ranges[range].row;
+    // OwnerRow steps through a few ranges, then searches the rest, which must be checked too.
+    if (range - first >= 8 && !check.HoldsAll(index.ranges)) {
+      return std::nullopt;
+    }
+  }
+  if (owner != BlockIndex::kNoRow && (owner >= index.code_of_row.size() ||
+                                      !check.Holds(&index.code_of_row[owner], sizeof(CodeId)))) {
+    return std::nullopt;
+  }
+  if (OwnerRow(index, address) != owner) {
+    return std::nullopt;
+  }
+  return owner;
+}
+
+}  // namespace
+
+std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes,
+                                                std::shared_ptr<const void> keeper,
+                                                const FolderStamps& stamps,
+                                                std::span<const std::uint32_t> addresses,
+                                                const KeptIndexFill& fill) {
+  const auto header = CheckedHeader(bytes, stamps, fill);
+  if (!header) {
+    return std::nullopt;
+  }
+  SegmentCheck check(SummedBytes(bytes, *header), *SegmentSumBytes(bytes, *header), fill);
+  const Reader reader(bytes, *header, std::move(keeper));
+  auto rows = reader.Get<AddressBlock>(kRows);
+  auto ranges = reader.Get<BlockIndex::Range>(kIpv4Ranges);
+  auto prefixes = reader.Get<BlockIndex::Prefix>(kIpv4Prefixes);
+  auto part_owners = reader.Get<std::uint32_t>(kIpv4PartOwners);
+  auto code_of_row = reader.Get<CodeId>(kIpv4Codes);
+  auto code_ends = reader.Get<std::uint32_t>(kCodeEnds);
+  auto code_bytes = reader.Get<char>(kCodeBytes);
+  auto name_ends = reader.Get<std::uint32_t>(kNameEnds);
+  auto name_bytes = reader.Get<char>(kNameBytes);
+  // The code and name tables are small: checked whole before their values are read.
+  if (!rows || !ranges || !prefixes || !part_owners || !code_of_row || !code_ends || !code_bytes ||
+      !name_ends || !name_bytes || code_of_row->size() != rows->size() ||
+      !check.HoldsAll(*code_ends) || !check.HoldsAll(*code_bytes) || !check.HoldsAll(*name_ends) ||
+      !check.HoldsAll(*name_bytes)) {
+    return std::nullopt;
+  }
+  auto codes = reader.GetTexts(kCodeEnds);
+  auto names = reader.GetTexts(kNameEnds);
+  if (!codes || !names || names->size() != codes->size()) {
+    return std::nullopt;
+  }
+  AddressDatabase database;
+  database.index = BlockIndex{std::move(*ranges), std::move(*prefixes), std::move(*part_owners),
+                              std::move(*code_of_row)};
+  for (const std::uint32_t address : addresses) {
+    const auto row = CheckedOwnerRow(database.index, check, address);
+    if (!row || (*row != BlockIndex::kNoRow && database.index.code_of_row[*row] >= codes->size())) {
+      return std::nullopt;
+    }
+  }
+  database.codes = std::move(*codes);
+  database.names = std::move(*names);
+  return database;
+}
+
+std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
+                                             std::shared_ptr<const void> keeper,
+                                             const FolderStamps& stamps) {
+  const auto header_checked = CheckedHeader(bytes, stamps, {});
+  if (!header_checked) {
+    return std::nullopt;
+  }
+  const Header& header = *header_checked;
+  const std::span<const std::byte> summed = SummedBytes(bytes, header);
+  SegmentCheck check(summed, *SegmentSumBytes(bytes, header), {});
+  if (!summed.empty() && !check.Holds(summed.data(), summed.size())) {
     return std::nullopt;
   }
   const Reader reader(bytes, header, std::move(keeper));
@@ -333,10 +554,18 @@ std::optional<FolderStamps> StampsInKeptIndex(std::span<const std::byte> bytes) 
 }
 
 void SealKeptIndex(std::span<std::byte> bytes) {
-  if (bytes.size() < sizeof(Header)) {
+  Header header{};
+  if (bytes.size() < sizeof header) {
     return;
   }
-  const std::uint64_t checksum = ContentChecksum(bytes.subspan(kChecksumEnd));
+  std::memcpy(&header, bytes.data(), sizeof header);
+  const auto sums = SegmentSumBytes(bytes, header);
+  if (!sums) {
+    return;
+  }
+  const std::vector<std::uint64_t> fresh = SegmentSumsOf(SummedBytes(bytes, header));
+  std::memcpy(bytes.data() + header.sections[kSegmentSums].offset, fresh.data(), sums->size());
+  const std::uint64_t checksum = HeaderChecksum(header, *sums);
   std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,19 +13,37 @@
 namespace zorvik {
 
 // The kept index: a database's arrays one after another in one file, behind a header with a
-// format version, the stamps of the six files it was built from and a checksum of everything
-// after it, so that it is read in place by mapping the file, with no parsing.
+// format version, the stamps of the six files it was built from and a checksum of the header and
+// of the checksums of the arrays' 16 KiB segments, so that it is read in place by mapping the
+// file, with no parsing, and an open that answers a few addresses reads and checks only the
+// segments those answers touch.
 
 // The file's bytes for `database`, built from files whose stamps are `stamps`.
 std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps);
 
 // The database held in `bytes`, its arrays pointing into them (kept alive by `keeper`); none
-// when the bytes are of another format or version, cut short, damaged in any way the checksum
+// when the bytes are of another format or version, cut short, damaged in any way the checksums
 // or a check of every value an answer reads would see, or built from files whose stamps are not
 // `stamps`.
 std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
                                              std::shared_ptr<const void> keeper,
                                              const FolderStamps& stamps);
+
+// The same, checking only what answers for `addresses` read: the header, the code and name
+// tables, and each value on the way to those addresses' owners, in bounds and against the sums
+// of the segments it lies in. The database holds only the IPv4 index, the codes and the names,
+// and answers only `addresses`, plainly (owner, code, name); none when a check fails, and then
+// the whole index may be damaged.
+//
+// When `fill` is given, the bytes are not yet read: fill(offset, size) reads that part of the
+// file into the same place of `bytes` (false when it cannot), and is called for each part before
+// it is used, so that only those parts are ever read.
+using KeptIndexFill = std::function<bool(std::size_t offset, std::size_t size)>;
+std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes,
+                                                std::shared_ptr<const void> keeper,
+                                                const FolderStamps& stamps,
+                                                std::span<const std::uint32_t> addresses,
+                                                const KeptIndexFill& fill = {});
 
 // For the fuzz target, so that its inputs get past the first checks to the others: the stamps
 // the bytes' header names, if they have one, and the bytes with their checksum set to match.

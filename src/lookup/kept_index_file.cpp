@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <system_error>
@@ -55,6 +57,22 @@ bool WriteFile(const std::filesystem::path& path, std::span<const std::byte> byt
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
+}
+
+std::FILE* OpenForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+bool SeekTo(std::FILE* file, std::size_t offset) {
+#ifdef _WIN32
+  return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
 }
 
 bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -125,6 +143,37 @@ std::optional<AddressDatabase> OpenKeptIndex(const std::filesystem::path& folder
   return std::nullopt;
 }
 
+std::optional<AddressDatabase> OpenKeptIndexFor(const std::filesystem::path& folder,
+                                                const FolderStamps& stamps,
+                                                std::span<const std::uint32_t> addresses) {
+  // Read, not mapped: the system maps a file's pages in large runs, so that a few reads would
+  // bring megabytes of the index into the process. The buffer's pages that no part is read into
+  // are never touched and cost no memory.
+  for (const std::filesystem::path& place : KeptIndexPlaces(folder)) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(place, error);
+    if (error || size == 0 || size > SIZE_MAX) {
+      continue;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(place), std::fclose);
+    std::shared_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[size]);
+    if (file == nullptr || buffer == nullptr) {
+      continue;
+    }
+    const std::span<std::byte> bytes(buffer.get(), static_cast<std::size_t>(size));
+    const KeptIndexFill fill = [&](std::size_t offset, std::size_t length) {
+      return offset <= bytes.size() && length <= bytes.size() - offset &&
+             SeekTo(file.get(), offset) &&
+             std::fread(bytes.data() + offset, 1, length, file.get()) == length;
+    };
+    auto database = ReadKeptIndexFor(bytes, buffer, stamps, addresses, fill);
+    if (database) {
+      return database;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::filesystem::path> WriteKeptIndex(const std::filesystem::path& folder,
                                                     const AddressDatabase& database,
                                                     const FolderStamps& stamps) {
@@ -171,6 +220,20 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
   } catch (const std::exception& error) {
     return Unexpected(LoadError{folder, 0, std::string("cannot be loaded: ") + error.what()});
   }
+}
+
+Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(
+    const std::filesystem::path& folder, std::span<const std::uint32_t> addresses) {
+  try {
+    if (const auto stamps = StampsOfFolder(folder)) {
+      if (auto kept = OpenKeptIndexFor(folder, *stamps, addresses)) {
+        return std::move(*kept);
+      }
+    }
+  } catch (const std::exception&) {
+    // Opened the usual way below, which reports what is wrong.
+  }
+  return OpenAddressDatabase(folder);
 }
 
 }  // namespace zorvik

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,11 @@ TEST_F(KeptIndex, ADamagedOrForeignIndexFallsBackToTheTextFiles) {
   for (const auto& damage : cases) {
     SCOPED_TRACE(damage.name);
     WriteBytes(IndexInFolder(), damage.bytes);
+    const std::uint32_t address = 0x01000001;
+    const auto for_address = OpenAddressDatabaseFor(folder_.path(), std::span(&address, 1));
+    ASSERT_TRUE(for_address.has_value());
+    EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
+    WriteBytes(IndexInFolder(), damage.bytes);
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
   }
@@ -269,6 +275,76 @@ TEST_F(KeptIndex, AnIndexIsReadOnlyWithTheStampsItWasBuiltFrom) {
     other = *stamps;
     ++other[file].file_id;
     EXPECT_FALSE(ReadKeptIndex(span, nullptr, other).has_value()) << file;
+  }
+}
+
+// Many overlapping blocks of random sizes, so that the index has split prefixes, parts that
+// need a search and ranges over many segments.
+std::string RandomApnic(std::mt19937& random) {
+  std::string text;
+  for (int line = 0; line < 3000; ++line) {
+    const unsigned bits = 8 + random() % 17;
+    const std::uint32_t start = static_cast<std::uint32_t>(random()) >> bits << bits;
+    text += std::string("apnic|") + (random() % 2 == 0 ? "JP" : "KR") + "|ipv4|" +
+            std::to_string(start >> 24) + "." + std::to_string(start >> 16 & 255) + "." +
+            std::to_string(start >> 8 & 255) + "." + std::to_string(start & 255) + "|" +
+            std::to_string(random() % (1U << bits) + 1) + "|20110811|assigned\n";
+  }
+  return text;
+}
+
+// The open that checks only what some answers read gives those answers as the whole index does,
+// and a damaged byte anywhere makes it refuse or still answer the same, never otherwise.
+TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
+  std::mt19937 random(1414);
+  Write(folder_, RandomApnic(random));
+  const auto loaded = LoadAddressDatabase(folder_.path());
+  const auto stamps = StampsOfFolder(folder_.path());
+  ASSERT_TRUE(loaded && stamps);
+  const std::vector<std::byte> good = KeptIndexBytes(*loaded, *stamps);
+  std::vector<std::uint32_t> addresses{0, UINT32_MAX};
+  for (const BlockIndex::Range& range : loaded->index.ranges) {
+    addresses.insert(addresses.end(), {range.start, range.start - 1, range.start + 1});
+  }
+  for (int i = 0; i < 20000; ++i) {
+    addresses.push_back(static_cast<std::uint32_t>(random()));
+  }
+  const auto same_answers = [&](const AddressDatabase& database,
+                                std::span<const std::uint32_t> asked) {
+    for (const std::uint32_t address : asked) {
+      const LookupAnswer kept = LookupAddressValue(database, address);
+      const LookupAnswer plain = LookupAddressValue(*loaded, address);
+      if (kept.row != plain.row || kept.cc != plain.cc || kept.name != plain.name) {
+        return false;
+      }
+    }
+    return true;
+  };
+
+  // Read in place, and read part by part into a buffer that holds nothing else.
+  const auto whole = ReadKeptIndexFor(good, nullptr, *stamps, addresses);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(same_answers(*whole, addresses));
+  std::vector<std::byte> buffer(good.size(), std::byte{0x5A});
+  std::size_t read = 0;
+  const KeptIndexFill fill = [&](std::size_t offset, std::size_t length) {
+    std::copy_n(good.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    read += length;
+    return true;
+  };
+  const std::span<const std::uint32_t> one(addresses.data() + 2, 1);
+  const auto filled = ReadKeptIndexFor(buffer, nullptr, *stamps, one, fill);
+  ASSERT_TRUE(filled.has_value());
+  EXPECT_TRUE(same_answers(*filled, one));
+  EXPECT_LT(read, good.size() / 4);
+
+  for (std::size_t at = 0; at < good.size(); at += 61) {
+    std::vector<std::byte> damaged = good;
+    damaged[at] ^= std::byte{0x04};
+    const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 8);
+    const auto database = ReadKeptIndexFor(damaged, nullptr, *stamps, asked);
+    EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
   }
 }
 
