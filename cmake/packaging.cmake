@@ -90,6 +90,13 @@ if(man_pages)
           COMPONENT package_only EXCLUDE_FROM_ALL)
 endif()
 
+# The commands' messages in each language the catalogues have, where gettext looks for them.
+foreach(language ${ZORVIK_LANGUAGES})
+  install(FILES ${CMAKE_BINARY_DIR}/locale/${language}/LC_MESSAGES/zorvik.mo
+          DESTINATION /usr/share/locale/${language}/LC_MESSAGES
+          COMPONENT package_only EXCLUDE_FROM_ALL)
+endforeach()
+
 # Bash completion for both commands, loaded by bash-completion when first used.
 foreach(program zorvik-lookup zorvik-update)
   if(TARGET ${program})
