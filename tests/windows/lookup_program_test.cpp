@@ -146,7 +146,8 @@ TEST(WindowsLookupProgram, DataFolderNamedOnTheCommandLine) {
   EXPECT_EQ(input.status, 1U);
   EXPECT_EQ(input.out, "8.8.8.8\tUS\tUnited States\nnot an address\t\t\n125.58.193.3\tJP\t日本\n");
   EXPECT_EQ(input.err,
-            "zorvik-lookup: line 2: not an address (fewer than four parts): not an address\n");
+            "zorvik-lookup: line 2: not an address (part 1 is not one to three decimal digits): "
+            "not an address\n");
 }
 
 TEST(WindowsLookupProgram, ReadsTheDataFolderBesideItself) {
