@@ -56,7 +56,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_folder}/changelog.
 
 # The manual pages, made at build time by help2man from the built commands' --help, the one
 # source of both, with an include file each for the sections --help has not; the window takes
-# no command line, so its page is written as it is. Gzipped, as Debian keeps them.
+# no command line, so its page is written as it is. Gzipped, as Debian keeps them. In English,
+# whatever the builder's locale.
 find_program(ZORVIK_HELP2MAN help2man)
 set(man_folder ${CMAKE_BINARY_DIR}/package-man)
 file(MAKE_DIRECTORY ${man_folder})
@@ -67,7 +68,8 @@ if(ZORVIK_HELP2MAN)
       set(include ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m)
       add_custom_command(
         OUTPUT ${man_folder}/${program}.1.gz
-        COMMAND ${ZORVIK_HELP2MAN} --no-info --no-discard-stderr
+        COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE=
+                ${ZORVIK_HELP2MAN} --no-info --no-discard-stderr
                 --version-string=${PROJECT_VERSION} --include=${include}
                 --output=${man_folder}/${program}.1 $<TARGET_FILE:${program}>
         COMMAND gzip -n -9 -f ${man_folder}/${program}.1
@@ -89,6 +91,13 @@ if(man_pages)
   install(FILES ${man_pages} DESTINATION /usr/share/man/man1
           COMPONENT package_only EXCLUDE_FROM_ALL)
 endif()
+
+# The commands' messages in each language the catalogues have, where gettext looks for them.
+foreach(language ${ZORVIK_LANGUAGES})
+  install(FILES ${CMAKE_BINARY_DIR}/locale/${language}/LC_MESSAGES/zorvik.mo
+          DESTINATION /usr/share/locale/${language}/LC_MESSAGES
+          COMPONENT package_only EXCLUDE_FROM_ALL)
+endforeach()
 
 # Bash completion for both commands, loaded by bash-completion when first used.
 foreach(program zorvik-lookup zorvik-update)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/translation.hpp"
+
 namespace zorvik {
 namespace {
 
@@ -30,10 +32,10 @@ std::string DescribeLongOptionError(std::string_view argument,
   }
   const std::string shown = "'--" + std::string(name) + "'";
   if (matches.empty()) {
-    return "unrecognized option " + shown;
+    return FormatText(Tr("unrecognized option %s"), shown.c_str());
   }
   if (matches.size() > 1) {
-    std::string message = "option " + shown + " is ambiguous; possibilities:";
+    std::string message = FormatText(Tr("option %s is ambiguous; possibilities:"), shown.c_str());
     for (const std::string_view match : matches) {
       message += " '--" + std::string(match) + "'";
     }
@@ -42,9 +44,9 @@ std::string DescribeLongOptionError(std::string_view argument,
   const auto spec = std::ranges::find(options, matches.front(), &OptionSpec::name);
   const std::string full = "'--" + std::string(matches.front()) + "'";
   if (spec->takes_value) {
-    return "option " + full + " requires an argument";
+    return FormatText(Tr("option %s requires an argument"), full.c_str());
   }
-  return "option " + full + " doesn't allow an argument";
+  return FormatText(Tr("option %s doesn't allow an argument"), full.c_str());
 }
 
 }  // namespace
@@ -91,8 +93,8 @@ Expected<std::vector<CommandLineItem>, CommandLineError> ParseCommandLine(
       if (argument.starts_with("--")) {
         return Unexpected(CommandLineError{DescribeLongOptionError(argument, options)});
       }
-      return Unexpected(CommandLineError{"invalid option -- '" +
-                                         std::string(1, static_cast<char>(optopt)) + "'"});
+      return Unexpected(
+          CommandLineError{FormatText(Tr("invalid option -- '%c'"), static_cast<char>(optopt))});
     }
   }
   // What follows "--" is operands, left in place.

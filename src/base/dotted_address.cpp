@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/ascii.hpp"
+#include "base/translation.hpp"
 
 namespace zorvik {
 namespace {
@@ -145,7 +146,7 @@ std::string Describe(const AddressTextError& error) {
   const std::string part = "part " + std::to_string(error.part);
   switch (error.kind) {
     case Kind::kFewerThanFourParts:
-      return "fewer than four parts";
+      return TrLater("fewer than four parts");
     case Kind::kSignOrAmpersand:
       return part + " starts with +, - or &";
     case Kind::kExponentLetter:
@@ -153,11 +154,11 @@ std::string Describe(const AddressTextError& error) {
     case Kind::kAbove255:
       return part + " is above 255";
     case Kind::kMoreThanFourParts:
-      return "more than four parts";
+      return TrLater("more than four parts");
     case Kind::kNotDecimalDigits:
       return part + " is not one to three decimal digits";
   }
-  return "not an address";
+  return TrLater("not an address");
 }
 
 Expected<std::uint32_t, AddressTextError> ParseDottedAddress(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/translation.hpp"
+
 namespace zorvik {
 namespace {
 
@@ -77,24 +79,24 @@ std::array<std::uint16_t, kGroups> ToGroups(Ipv6Address address) {
 std::string Describe(const Ipv6TextError& error) {
   switch (error.kind) {
     case Kind::kEmpty:
-      return "empty";
+      return TrLater("empty");
     case Kind::kUnexpectedCharacter:
       return "character " + std::to_string(error.position + 1) +
              " is not a hex digit, colon or dot";
     case Kind::kGroupTooLong:
-      return "more than four hex digits in a group";
+      return TrLater("more than four hex digits in a group");
     case Kind::kLoneColon:
-      return "a single colon at the start or end";
+      return TrLater("a single colon at the start or end");
     case Kind::kSecondDoubleColon:
-      return "more than one ::";
+      return TrLater("more than one ::");
     case Kind::kTooManyGroups:
-      return "more than eight groups";
+      return TrLater("more than eight groups");
     case Kind::kTooFewGroups:
-      return "fewer than eight groups and no ::";
+      return TrLater("fewer than eight groups and no ::");
     case Kind::kBadIpv4Part:
-      return "the dotted part is not four numbers 0 to 255";
+      return TrLater("the dotted part is not four numbers 0 to 255");
   }
-  return "not an IPv6 address";
+  return TrLater("not an IPv6 address");
 }
 
 Expected<Ipv6Address, Ipv6TextError> ParseIpv6Address(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/fields.hpp"
+#include "base/translation.hpp"
 #include "cli/data_hint.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/write_failure.hpp"
@@ -40,10 +41,10 @@ std::string Printable(std::string_view text) {
 std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word) {
   const std::string_view first = report.first_line;
   if (report.lines == 0) {
-    return "the file is empty";
+    return Tr("the file is empty");
   }
   if (!first.empty() && first.front() == '<') {
-    return "it looks like an HTML page";
+    return Tr("it looks like an HTML page");
   }
   const Fields fields = SplitFields(first, '|');
   for (const RegistryFile& other : kRegistryFiles) {
@@ -51,10 +52,10 @@ std::string WhatTheFileLooksLike(const FileReport& report, std::string_view word
       continue;
     }
     if (fields[1] == other.word || (fields.count >= 2 && fields[2] == other.word)) {
-      return "it looks like the file of " + std::string(other.word);
+      return FormatText(Tr("it looks like the file of %s"), std::string(other.word).c_str());
     }
   }
-  return "its first line is \"" + Printable(first) + "\"";
+  return FormatText(Tr("its first line is \"%s\""), Printable(first).c_str());
 }
 
 void PrintFileLine(std::FILE* out, const FileReport& report, const std::string& date) {
@@ -71,18 +72,20 @@ void PrintSkips(std::FILE* out, const FileReport& report) {
                  report.skipped[i].reason.c_str());
   }
   if (report.skipped_count > shown) {
-    std::fprintf(out, "%s: %zu more skipped lines\n", name.c_str(), report.skipped_count - shown);
+    const std::size_t more = report.skipped_count - shown;
+    std::fprintf(out, TrPlural("%s: %zu more skipped line\n", "%s: %zu more skipped lines\n", more),
+                 name.c_str(), more);
   }
 }
 
 }  // namespace
 
 void PrintDataDates(const std::filesystem::path& folder, std::FILE* out) {
-  std::fprintf(out, "Data folder %s\n", PathText(folder).c_str());
+  std::fprintf(out, Tr("Data folder %s\n"), PathText(folder).c_str());
   for (const RegistryFile& registry : kRegistryFiles) {
     const std::string date = RegistryFileDate(folder / registry.file_name);
     std::fprintf(out, "  %-32s %s\n", std::string(registry.file_name).c_str(),
-                 date.empty() ? "(no date: missing or not a registry file)" : date.c_str());
+                 date.empty() ? Tr("(no date: missing or not a registry file)") : date.c_str());
   }
 }
 
@@ -97,18 +100,18 @@ int CheckDataFolder(const DataFolderChoice& choice, std::FILE* out, std::FILE* e
   const LoadedData& data = *database->loaded;
   bool problems = data.country_report.skipped_count > 0;
 
-  std::fprintf(out, "Data folder %s\n", PathText(folder).c_str());
+  std::fprintf(out, Tr("Data folder %s\n"), PathText(folder).c_str());
   for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
     const FileReport& report = data.registry_reports[i];
     if (report.Ipv4CountDiffers()) {
       problems = true;
-      std::fprintf(out, "CUT OFF: %s: its summary line says %llu IPv4 records, %zu were read\n",
+      std::fprintf(out, Tr("CUT OFF: %s: its summary line says %llu IPv4 records, %zu were read\n"),
                    PathText(report.path.filename()).c_str(),
                    static_cast<unsigned long long>(*report.stated.ipv4), report.ipv4_records);
     }
     if (report.rows == 0) {
       problems = true;
-      std::fprintf(out, "NO ROWS: %s gave no %s IPv4 record: %s\n",
+      std::fprintf(out, Tr("NO ROWS: %s gave no %s IPv4 record: %s\n"),
                    PathText(report.path.filename()).c_str(),
                    std::string(kRegistryFiles[i].word).c_str(),
                    WhatTheFileLooksLike(report, kRegistryFiles[i].word).c_str());
@@ -129,10 +132,10 @@ int CheckDataFolder(const DataFolderChoice& choice, std::FILE* out, std::FILE* e
   }
 
   const std::uint64_t unheld = UnheldAddressCount(database->index);
-  std::fprintf(out, "Addresses no block holds: %llu of 4294967296 (%.1f%%)\n",
+  std::fprintf(out, Tr("Addresses no block holds: %llu of 4294967296 (%.1f%%)\n"),
                static_cast<unsigned long long>(unheld),
                100.0 * static_cast<double>(unheld) / 4294967296.0);
-  std::fprintf(out, "%s\n", problems ? "Problems found." : "No problems found.");
+  std::fprintf(out, "%s\n", problems ? Tr("Problems found.") : Tr("No problems found."));
   // A report that did not reach its reader must not pass for one that did. Where the flush
   // itself failed errno says why; an earlier failed write is only known by the stream's error.
   errno = 0;

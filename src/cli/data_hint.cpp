@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/translation.hpp"
 #include "data/data_folder.hpp"
 
 #ifndef _WIN32
@@ -43,24 +44,25 @@ std::string NoDataHint(const DataFolderChoice& choice, const LoadError& error) {
       !std::filesystem::is_directory(error.path.parent_path(), status_error)) {
     return {};
   }
-  const std::string fetch = "to fetch the registries' statistics, run: ";
+  const char* fetch = Tr("to fetch the registries' statistics, run: %s");
   switch (choice.source) {
     case DataFolderSource::kOption:
-      return fetch + "zorvik-update --data " + Quoted(choice.folder);
+      return FormatText(fetch, ("zorvik-update --data " + Quoted(choice.folder)).c_str());
     case DataFolderSource::kEnvironment:
     case DataFolderSource::kUserFolder:
-      return fetch + "zorvik-update";
+      return FormatText(fetch, "zorvik-update");
     case DataFolderSource::kBesideProgram:
       break;
   }
   if (MayWrite(choice.folder)) {
-    return fetch + "zorvik-update";
+    return FormatText(fetch, "zorvik-update");
   }
-  return fetch + "sudo zorvik-update (for every user), or zorvik-update (for you alone)";
+  return FormatText(fetch,
+                    Tr("sudo zorvik-update (for every user), or zorvik-update (for you alone)"));
 }
 
 void ReportLoadFailure(const DataFolderChoice& choice, const LoadError& error, std::FILE* err) {
-  std::fprintf(err, "zorvik-lookup: cannot load the data: %s\n", Describe(error).c_str());
+  std::fprintf(err, Tr("zorvik-lookup: cannot load the data: %s\n"), Describe(error).c_str());
   const std::string hint = NoDataHint(choice, error);
   if (!hint.empty()) {
     std::fprintf(err, "zorvik-lookup: %s\n", hint.c_str());

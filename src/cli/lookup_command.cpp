@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "base/ipv6_text.hpp"
+#include "base/translation.hpp"
 #include "base/utf8.hpp"
 #include "base/worker_threads.hpp"
 #include "cli/chunk_reader.hpp"
@@ -105,7 +106,8 @@ void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_v
         const std::string_view shown =
             batch[i].size() > longest ? Utf8Prefix(batch[i], kShownOfLongLine) : batch[i];
         formatter.Append(answers.output, shown, Unexpected(*errors[i]));
-        answers.not_addresses.push_back({answers.inputs, "not an address (" + Describe(*errors[i]) +
+        answers.not_addresses.push_back({answers.inputs, std::string(Tr("not an address")) + " (" +
+                                                             Tr(Describe(*errors[i]).c_str()) +
                                                              "): " + std::string(shown)});
         continue;
       }
@@ -221,14 +223,14 @@ int LookUpArguments(const AddressDatabase& database, const std::vector<std::stri
   Answers answers;
   // The system bounds what a command line holds, so an argument is read whole however long.
   AnswerBatch(formatter, inputs, std::numeric_limits<std::size_t>::max(), streams.reading, answers);
-  AnswerWriter writer(streams, "argument", numbers_before);
+  AnswerWriter writer(streams, Tr("argument"), numbers_before);
   writer.Write(answers);
   return writer.Status();
 }
 
 int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams,
                  unsigned threads) {
-  AnswerWriter writer(streams, "line");
+  AnswerWriter writer(streams, Tr("line"));
   // A cut line keeps two bytes more than an address line may have, so that it is still too
   // long once a CR at its end is taken off.
   ChunkReader reader(in, kLongestInputLine + 2);
@@ -282,9 +284,10 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
     }
   }
   if (reader.read_error() != 0) {
-    std::fprintf(streams.err, "zorvik-lookup: cannot read %s: %s\n",
-                 streams.file_name.empty() ? "the input" : std::string(streams.file_name).c_str(),
-                 std::strerror(reader.read_error()));
+    std::fprintf(
+        streams.err, Tr("zorvik-lookup: cannot read %s: %s\n"),
+        streams.file_name.empty() ? Tr("the input") : std::string(streams.file_name).c_str(),
+        std::strerror(reader.read_error()));
     writer.Status();
     return kUsageOrDataError;
   }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/translation.hpp"
+
 namespace zorvik {
 namespace {
 
@@ -48,7 +50,7 @@ int LookUpInputs(const AddressDatabase& database, std::span<const LookupInput> i
     }
     std::FILE* file = OpenForReading(input.text);
     if (file == nullptr) {
-      std::fprintf(streams.err, "zorvik-lookup: cannot open %s: %s\n", input.text.c_str(),
+      std::fprintf(streams.err, Tr("zorvik-lookup: cannot open %s: %s\n"), input.text.c_str(),
                    std::strerror(errno));
       status = kUsageOrDataError;
       continue;

@@ -12,17 +12,19 @@
 
 #include "base/command_line.hpp"
 #include "base/guarded_main.hpp"
+#include "base/translation.hpp"
 #include "cli/check_command.hpp"
 #include "cli/data_hint.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/lookup_inputs.hpp"
 #include "data/data_folder_choice.hpp"
+#include "data/file_access.hpp"
 #include "lookup/address_database.hpp"
 
 namespace {
 
-// The --help text, which the manual page is made from as well (help2man reads it).
-constexpr const char* kHelp =
+// The --help text, which the manual page is made from as well (help2man reads it, in English).
+constexpr const char* kHelp = zorvik::TrLater(
     "Usage: zorvik-lookup [OPTION]... [INPUT]...\n"
     "Tell which country each IPv4 or IPv6 address, AS number or range belongs to, offline,\n"
     "from the Regional Internet Registries' allocation statistics.\n"
@@ -52,7 +54,7 @@ constexpr const char* kHelp =
     "Exit status:\n"
     " 0  every input was looked up\n"
     " 1  some input is not an address, an AS number or a range; --check found problems\n"
-    " 2  a usage error, or the data cannot be read\n";
+    " 2  a usage error, or the data cannot be read\n");
 
 enum Option { kData, kFile, kAsn, kLenient, kExplain, kJson, kCheck, kHelpOption, kVersion };
 constexpr zorvik::OptionSpec kOptions[] = {
@@ -61,12 +63,13 @@ constexpr zorvik::OptionSpec kOptions[] = {
 };
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "zorvik-lookup: %s\nTry 'zorvik-lookup --help' for more information.\n",
-               message.c_str());
+  std::fprintf(stderr, "zorvik-lookup: %s\n", message.c_str());
+  std::fputs(zorvik::Tr("Try 'zorvik-lookup --help' for more information.\n"), stderr);
   return zorvik::kUsageOrDataError;
 }
 
 int Main(int argc, const char* const* argv) {
+  zorvik::StartTranslations(zorvik::ExecutableFolder() / "locale");
   const auto items = zorvik::ParseCommandLine(argc, argv, kOptions);
   if (!items) {
     return UsageError(items.error().message);
@@ -89,18 +92,18 @@ int Main(int argc, const char* const* argv) {
     }
   }
   if (given[kHelpOption]) {
-    std::fputs(kHelp, stdout);
+    std::fputs(zorvik::Tr(kHelp), stdout);
     return 0;
   }
   if (given[kJson] && given[kExplain]) {
-    return UsageError("--json and --explain cannot be given together");
+    return UsageError(zorvik::Tr("--json and --explain cannot be given together"));
   }
   if (given[kCheck] &&
       (!inputs.empty() || given[kExplain] || given[kJson] || given[kAsn] || given[kLenient])) {
-    return UsageError("--check takes no inputs and no other option than --data");
+    return UsageError(zorvik::Tr("--check takes no inputs and no other option than --data"));
   }
   if (given[kData] && data_folder.empty()) {
-    return UsageError("--data needs a folder");
+    return UsageError(zorvik::Tr("--data needs a folder"));
   }
 
 #ifdef SIGPIPE

@@ -6,6 +6,7 @@
 #include "base/ascii.hpp"
 #include "base/dotted_address.hpp"
 #include "base/ipv6_text.hpp"
+#include "base/translation.hpp"
 
 namespace zorvik {
 namespace {
@@ -78,13 +79,13 @@ Expected<QueryValue, QueryTextError> ParseDashRange(std::string_view whole, cons
                                                     std::string_view last_text) {
   const auto last = ParseRangeEnd(last_text);
   if (!last) {
-    return Unexpected(Failure("what follows - is not an IPv4 or IPv6 address"));
+    return Unexpected(Failure(TrLater("what follows - is not an IPv4 or IPv6 address")));
   }
   const auto first_ipv4 = AsIpv4(first);
   const auto last_ipv4 = AsIpv4(*last);
   if (first_ipv4 && last_ipv4) {
     if (*first_ipv4 > *last_ipv4) {
-      return Unexpected(Failure("the range's first address is after its last"));
+      return Unexpected(Failure(TrLater("the range's first address is after its last")));
     }
     return QueryValue(Ipv4RangeQuery{*first_ipv4, *last_ipv4});
   }
@@ -94,7 +95,7 @@ Expected<QueryValue, QueryTextError> ParseDashRange(std::string_view whole, cons
     return Unexpected(Failure(std::string(whole) + " mixes an IPv4 and an IPv6 address"));
   }
   if (*first_ipv6 > *last_ipv6) {
-    return Unexpected(Failure("the range's first address is after its last"));
+    return Unexpected(Failure(TrLater("the range's first address is after its last")));
   }
   return QueryValue(Ipv6RangeQuery{*first_ipv6, *last_ipv6});
 }
@@ -138,7 +139,7 @@ Expected<QueryValue, QueryTextError> ParseIpv4Prefix(std::string_view whole, std
                                                      std::string_view length_text) {
   const auto length = ParsePrefixLength(length_text, 32);
   if (!length) {
-    return Unexpected(Failure("the prefix length is not a number from 0 to 32"));
+    return Unexpected(Failure(TrLater("the prefix length is not a number from 0 to 32")));
   }
   const std::uint32_t host = Ipv4HostBits(*length);
   if ((start & host) != 0) {
@@ -152,7 +153,7 @@ Expected<QueryValue, QueryTextError> ParseIpv6Prefix(std::string_view whole, Ipv
                                                      std::string_view length_text) {
   const auto length = ParsePrefixLength(length_text, 128);
   if (!length) {
-    return Unexpected(Failure("the prefix length is not a number from 0 to 128"));
+    return Unexpected(Failure(TrLater("the prefix length is not a number from 0 to 128")));
   }
   const Ipv6Address host = Ipv6HostBits(*length);
   if ((start.high & host.high) != 0 || (start.low & host.low) != 0) {
@@ -176,7 +177,7 @@ Expected<QueryValue, QueryTextError> ParseTrimmed(std::string_view original, std
     if (const auto number = ParseAsNumber(text, forms)) {
       return QueryValue(AsNumberQuery{*number});
     }
-    return Unexpected(Failure("not an AS number from 0 to 4294967295"));
+    return Unexpected(Failure(TrLater("not an AS number from 0 to 4294967295")));
   }
   // A range when what comes before its "-" or "/" is an address in a plain form; otherwise the
   // text is read as a single address, for the messages that reading gives.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/translation.hpp"
+
 namespace zorvik {
 
 bool IsClosedPipe(int error) {
@@ -15,7 +17,7 @@ bool IsClosedPipe(int error) {
 }
 
 void ReportWriteFailure(std::FILE* err, int error) {
-  std::fprintf(err, "zorvik-lookup: cannot write the output: %s\n", std::strerror(error));
+  std::fprintf(err, Tr("zorvik-lookup: cannot write the output: %s\n"), std::strerror(error));
 }
 
 }  // namespace zorvik

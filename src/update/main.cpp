@@ -15,6 +15,7 @@
 
 #include "base/command_line.hpp"
 #include "base/guarded_main.hpp"
+#include "base/translation.hpp"
 #include "data/data_folder.hpp"
 #include "data/data_folder_choice.hpp"
 #include "data/file_access.hpp"
@@ -45,21 +46,25 @@ bool StderrIsTerminal() {
 
 // "NAME: DATE (was DATE), N IPv4 blocks, ...", the dates from the files' version lines.
 std::string Summary(const zorvik::UpdatedFile& file) {
-  std::string dates = file.date.empty() ? "no date" : file.date;
+  std::string dates = file.date.empty() ? zorvik::Tr("no date") : file.date;
   if (!file.replaced_date.empty() && file.replaced_date != file.date) {
-    dates += " (was " + file.replaced_date + ")";
+    dates =
+        zorvik::FormatText(zorvik::Tr("%s (was %s)"), dates.c_str(), file.replaced_date.c_str());
   }
-  return file.file_name + ": " + dates + ", " + zorvik::WithThousands(file.check.ipv4_rows) +
-         " IPv4 blocks, " + zorvik::WithThousands(file.bytes) + " bytes, " +
-         (file.digest_checked ? "MD5 verified" : "no digest file, content checked") + ", from " +
-         file.location;
+  return zorvik::FormatText(zorvik::Tr("%s: %s, %s IPv4 blocks, %s bytes, %s, from %s"),
+                            file.file_name.c_str(), dates.c_str(),
+                            zorvik::WithThousands(file.check.ipv4_rows).c_str(),
+                            zorvik::WithThousands(file.bytes).c_str(),
+                            file.digest_checked ? zorvik::Tr("MD5 verified")
+                                                : zorvik::Tr("no digest file, content checked"),
+                            file.location.c_str());
 }
 
 // "a", "a and b", "a, b and c".
 std::string Listed(const std::vector<std::string>& items) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+    text += i == 0 ? "" : i + 1 == items.size() ? zorvik::Tr(" and ") : zorvik::Tr(", ");
     text += items[i];
   }
   return text;
@@ -70,25 +75,29 @@ void ReportFailure(const zorvik::UpdateFailure& failure, const std::string& fold
   std::fprintf(stderr, "zorvik-update: %s: %s\n", failure.location.c_str(), failure.reason.c_str());
   if (failure.left_new.empty()) {
     if (!failure.restored.empty()) {
-      std::fprintf(stderr, "zorvik-update: %s had been replaced and got the old contents back\n",
-                   Listed(failure.restored).c_str());
+      std::fprintf(
+          stderr, zorvik::Tr("zorvik-update: %s had been replaced and got the old contents back\n"),
+          Listed(failure.restored).c_str());
     }
-    std::fprintf(stderr, "zorvik-update: nothing in %s was changed\n", folder.c_str());
+    std::fprintf(stderr, zorvik::Tr("zorvik-update: nothing in %s was changed\n"), folder.c_str());
     return;
   }
   std::fprintf(stderr,
-               "zorvik-update: putting the old files back failed: in %s, %s now hold%s the new "
-               "statistics",
-               folder.c_str(), Listed(failure.left_new).c_str(),
-               failure.left_new.size() == 1 ? "s" : "");
+               zorvik::TrPlural("zorvik-update: putting the old files back failed: in %s, %s now "
+                                "holds the new statistics",
+                                "zorvik-update: putting the old files back failed: in %s, %s now "
+                                "hold the new statistics",
+                                failure.left_new.size()),
+               folder.c_str(), Listed(failure.left_new).c_str());
   if (!failure.restored.empty()) {
-    std::fprintf(stderr, "; %s got the old contents back", Listed(failure.restored).c_str());
+    std::fprintf(stderr, zorvik::Tr("; %s got the old contents back"),
+                 Listed(failure.restored).c_str());
   }
-  std::fprintf(stderr, "; the other files were not replaced\n");
+  std::fputs(zorvik::Tr("; the other files were not replaced\n"), stderr);
 }
 
-// The --help text, which the manual page is made from as well (help2man reads it).
-constexpr const char* kHelp =
+// The --help text, which the manual page is made from as well (help2man reads it, in English).
+constexpr const char* kHelp = zorvik::TrLater(
     "Usage: zorvik-update [OPTION]...\n"
     "Bring the five Regional Internet Registries' latest allocation statistics into the data\n"
     "folder. Each file is verified (its published MD5 digest and its content) before it is\n"
@@ -117,7 +126,7 @@ constexpr const char* kHelp =
     " 0    the data folder holds the new statistics\n"
     " 1    the update failed, and nothing in the folder changed\n"
     " 2    a usage error\n"
-    " 130  interrupted (143 on SIGTERM), after cleaning up\n";
+    " 130  interrupted (143 on SIGTERM), after cleaning up\n");
 
 enum Option { kData, kFrom, kMirror, kTimeout, kAllowOlder, kHelpOption, kVersion };
 constexpr zorvik::OptionSpec kOptions[] = {
@@ -126,8 +135,8 @@ constexpr zorvik::OptionSpec kOptions[] = {
 };
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "zorvik-update: %s\nTry 'zorvik-update --help' for more information.\n",
-               message.c_str());
+  std::fprintf(stderr, "zorvik-update: %s\n", message.c_str());
+  std::fputs(zorvik::Tr("Try 'zorvik-update --help' for more information.\n"), stderr);
   return kUsageError;
 }
 
@@ -170,6 +179,7 @@ bool PrepareUserFolder(const std::filesystem::path& user, const std::filesystem:
 }
 
 int Main(int argc, const char* const* argv) {
+  zorvik::StartTranslations(zorvik::ExecutableFolder() / "locale");
   const auto items = zorvik::ParseCommandLine(argc, argv, kOptions);
   if (!items) {
     return UsageError(items.error().message);
@@ -178,13 +188,13 @@ int Main(int argc, const char* const* argv) {
   bool given[std::size(kOptions)] = {};
   for (const zorvik::CommandLineItem& item : *items) {
     if (item.option == zorvik::CommandLineItem::kOperand) {
-      return UsageError("extra operand '" + item.value + "'");
+      return UsageError(zorvik::FormatText(zorvik::Tr("extra operand '%s'"), item.value.c_str()));
     }
     given[item.option] = true;
     values[item.option] = item.value;
   }
   if (given[kHelpOption]) {
-    std::fputs(kHelp, stdout);
+    std::fputs(zorvik::Tr(kHelp), stdout);
     return kUpdated;
   }
   if (given[kVersion]) {
@@ -193,23 +203,27 @@ int Main(int argc, const char* const* argv) {
   }
   for (const int option : {kData, kFrom, kMirror, kTimeout}) {
     if (given[option] && values[option].empty()) {
-      return UsageError("--" + std::string(kOptions[option].name) + " needs a value");
+      return UsageError(zorvik::FormatText(zorvik::Tr("--%s needs a value"),
+                                           std::string(kOptions[option].name).c_str()));
     }
   }
   if (given[kFrom] && given[kMirror]) {
-    return UsageError("--from and --mirror cannot be given together");
+    return UsageError(zorvik::Tr("--from and --mirror cannot be given together"));
   }
   int timeout = 600;
   if (given[kTimeout]) {
     const std::string& text = values[kTimeout];
     if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(text) < 1 || std::stoi(text) > 86400) {
-      return UsageError("--timeout takes a number of seconds from 1 to 86400, not '" + text + "'");
+      return UsageError(zorvik::FormatText(
+          zorvik::Tr("--timeout takes a number of seconds from 1 to 86400, not '%s'"),
+          text.c_str()));
     }
     timeout = std::stoi(text);
   }
   if (given[kFrom] && !IsFolder(Utf8Path(values[kFrom]))) {
-    return UsageError("--from: the folder " + values[kFrom] + " does not exist");
+    return UsageError(zorvik::FormatText(zorvik::Tr("--from: the folder %s does not exist"),
+                                         values[kFrom].c_str()));
   }
 
   const zorvik::DataFolderPlaces places =
@@ -217,20 +231,20 @@ int Main(int argc, const char* const* argv) {
   const zorvik::DataFolderChoice choice = zorvik::ChooseDataFolder(places);
   std::filesystem::path folder = choice.folder;
   if (!IsFolder(folder)) {
-    std::fprintf(stderr, "zorvik-update: the data folder %s does not exist\n",
+    std::fprintf(stderr, zorvik::Tr("zorvik-update: the data folder %s does not exist\n"),
                  zorvik::PathText(folder).c_str());
     return kUsageError;
   }
   if (choice.source == zorvik::DataFolderSource::kBesideProgram && !CanWriteFolder(folder) &&
       !places.user_folder.empty()) {
     if (!PrepareUserFolder(places.user_folder, folder)) {
-      std::fprintf(stderr, "zorvik-update: cannot write %s, nor make %s\n",
+      std::fprintf(stderr, zorvik::Tr("zorvik-update: cannot write %s, nor make %s\n"),
                    zorvik::PathText(folder).c_str(), zorvik::PathText(places.user_folder).c_str());
       return kFailed;
     }
     std::fprintf(stderr,
-                 "zorvik-update: you cannot write the shared data folder %s; updating your own, "
-                 "%s, instead (sudo zorvik-update updates the shared one)\n",
+                 zorvik::Tr("zorvik-update: you cannot write the shared data folder %s; updating "
+                            "your own, %s, instead (sudo zorvik-update updates the shared one)\n"),
                  zorvik::PathText(folder).c_str(), zorvik::PathText(places.user_folder).c_str());
     folder = places.user_folder;
   }
@@ -268,20 +282,23 @@ int Main(int argc, const char* const* argv) {
     }
     if (result.error().unreachable) {
       std::fprintf(stderr,
-                   "zorvik-update: on a machine without internet access, download the five "
-                   "delegated-*-latest files elsewhere, put them in one folder and run "
-                   "zorvik-update --from FOLDER\n");
+                   zorvik::Tr("zorvik-update: on a machine without internet access, download "
+                              "the five delegated-*-latest files elsewhere, put them in one folder "
+                              "and run zorvik-update --from FOLDER\n"));
     }
     return kFailed;
   }
   for (const auto& file : *result) {
     std::printf("%s\n", Summary(file).c_str());
   }
-  std::printf("Updated %zu files in %s\n", result->size(), zorvik::PathText(folder).c_str());
+  std::printf(
+      zorvik::TrPlural("Updated %zu file in %s\n", "Updated %zu files in %s\n", result->size()),
+      result->size(), zorvik::PathText(folder).c_str());
   std::error_code status_error;
   if (!std::filesystem::exists(folder / zorvik::kCountryFileName, status_error)) {
-    std::fprintf(stderr, "zorvik-update: note: %s has no %s, which looking up addresses needs\n",
-                 zorvik::PathText(folder).c_str(), std::string(zorvik::kCountryFileName).c_str());
+    std::fprintf(
+        stderr, zorvik::Tr("zorvik-update: note: %s has no %s, which looking up addresses needs\n"),
+        zorvik::PathText(folder).c_str(), std::string(zorvik::kCountryFileName).c_str());
   }
   return kUpdated;
 }

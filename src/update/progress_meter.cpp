@@ -1,5 +1,7 @@
 #include "update/progress_meter.hpp"
 
+#include "base/translation.hpp"
+
 namespace zorvik {
 
 std::string WithThousands(std::uint64_t number) {
@@ -25,13 +27,11 @@ void ProgressMeter::Show(std::string_view file, std::uint64_t received, std::uin
   }
   last_shown_ = now;
   last_received_ = received;
-  std::string line = file_ + ": " + WithThousands(received);
-  if (total != 0) {
-    line += " of " + WithThousands(total) + " bytes (" +
-            std::to_string(received >= total ? 100 : received * 100 / total) + "%)";
-  } else {
-    line += " bytes";
-  }
+  const std::string line =
+      total != 0 ? FormatText(Tr("%s: %s of %s bytes (%d%%)"), file_.c_str(),
+                              WithThousands(received).c_str(), WithThousands(total).c_str(),
+                              static_cast<int>(received >= total ? 100 : received * 100 / total))
+                 : FormatText(Tr("%s: %s bytes"), file_.c_str(), WithThousands(received).c_str());
   // The counts only grow, so each line covers the one before it.
   shown_ = true;
   std::fprintf(out_, "\r%s", line.c_str());

@@ -1,0 +1,65 @@
+#include "base/translation.hpp"
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+
+#ifndef _WIN32
+#include <libintl.h>
+#endif
+
+namespace zorvik {
+namespace {
+
+constexpr const char* kDomain = "zorvik";
+
+}  // namespace
+
+#ifdef _WIN32
+
+void StartTranslations(const std::filesystem::path& /*beside_program*/) {}
+
+const char* Tr(const char* english) { return english; }
+
+const char* TrPlural(const char* singular, const char* plural, unsigned long count) {
+  return count == 1 ? singular : plural;
+}
+
+#else
+
+void StartTranslations(const std::filesystem::path& beside_program) {
+  std::setlocale(LC_ALL, "");
+  // A decimal comma would change the numbers in reports and answers.
+  std::setlocale(LC_NUMERIC, "C");
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::is_directory(beside_program, error)
+                                           ? beside_program
+                                           : std::filesystem::path(ZORVIK_SYSTEM_LOCALE_FOLDER);
+  bindtextdomain(kDomain, folder.c_str());
+}
+
+const char* Tr(const char* english) { return dgettext(kDomain, english); }
+
+const char* TrPlural(const char* singular, const char* plural, unsigned long count) {
+  return dngettext(kDomain, singular, plural, count);
+}
+
+#endif
+
+std::string FormatText(const char* pattern, ...) {
+  std::va_list arguments;
+  va_start(arguments, pattern);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) {
+    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  }
+  va_end(again);
+  return text;
+}
+
+}  // namespace zorvik
