@@ -174,17 +174,21 @@ class ActiveBlocks {
   std::vector<std::uint32_t> heap_;
 };
 
+// Asks for memory that will be read soon; a hint only.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
 // The index while it is built.
 struct BuiltIndex {
   std::vector<BlockIndex::Range> ranges;
   std::vector<BlockIndex::Prefix> prefixes;
-  std::vector<BlockIndex::Owner> part_owners;
-  std::vector<CodeId> code_of_row;
+  std::vector<std::uint32_t> part_owners;
 };
-
-BlockIndex::Owner OwnerOf(const BuiltIndex& index, std::uint32_t row) {
-  return {row, row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[row]};
-}
 
 void AppendRange(BuiltIndex& index, std::uint64_t start, std::uint32_t row) {
   if (!index.ranges.empty() && index.ranges.back().row == row) {
@@ -220,7 +224,7 @@ std::size_t CutPrefixes(BuiltIndex& index) {
     const std::uint64_t needed = kPrefixSize >> aligned_bits[prefix];
     const std::uint64_t bound = std::bit_floor(kMostPartsPerRange * (entry.parts + 1));
     entry = {static_cast<std::uint32_t>(part_count),
-             static_cast<std::uint32_t>(std::min(needed, bound)), 0};
+             static_cast<std::uint32_t>(std::min(needed, bound))};
     part_count += entry.parts;
   }
   return part_count;
@@ -231,14 +235,14 @@ std::size_t CutPrefixes(BuiltIndex& index) {
 // part's first address. `from` and `to` count from the prefix's first address.
 void FillParts(BuiltIndex& index, const BlockIndex::Prefix& prefix, std::size_t range,
                std::uint64_t from, std::uint64_t to) {
-  BlockIndex::Owner* const owners = index.part_owners.data() + prefix.row_or_first_part;
+  std::uint32_t* const owners = index.part_owners.data() + prefix.row_or_first_part;
   // Parts are powers of two in size: shifts and masks, not divisions.
   const int part_bits = 16 - std::countr_zero(prefix.parts);
   const std::uint64_t within_part = (std::uint64_t{1} << part_bits) - 1;
   const std::uint64_t first_whole = (from + within_part) >> part_bits;
   const std::uint64_t end_whole = to >> part_bits;
   if (first_whole < end_whole) {
-    std::fill(owners + first_whole, owners + end_whole, OwnerOf(index, index.ranges[range].row));
+    std::fill(owners + first_whole, owners + end_whole, index.ranges[range].row);
   }
   if ((from & within_part) != 0) {
     const std::uint64_t part_start = from & ~within_part;
@@ -246,8 +250,7 @@ void FillParts(BuiltIndex& index, const BlockIndex::Prefix& prefix, std::size_t 
     // Only the first range that starts inside the part marks it.
     if ((previous_start & 0xFFFFU) <= part_start ||
         previous_start >> 16 != index.ranges[range].start >> 16) {
-      owners[from >> part_bits] = {BlockIndex::kSearchFrom + static_cast<std::uint32_t>(range - 1),
-                                   0};
+      owners[from >> part_bits] = BlockIndex::kSearchFrom + static_cast<std::uint32_t>(range - 1);
     }
   }
 }
@@ -255,7 +258,7 @@ void FillParts(BuiltIndex& index, const BlockIndex::Prefix& prefix, std::size_t 
 // Fills the prefix table and the parts, one range at a time: each range owns the prefixes it
 // covers whole and the parts it covers whole in the prefixes it only meets.
 void BuildPrefixes(BuiltIndex& index) {
-  index.prefixes.assign(kPrefixes, {0, 0, 0});
+  index.prefixes.assign(kPrefixes, {0, 0});
   index.part_owners.resize(CutPrefixes(index));
   for (std::size_t range = 0; range < index.ranges.size(); ++range) {
     const std::uint64_t start = index.ranges[range].start;
@@ -264,9 +267,7 @@ void BuildPrefixes(BuiltIndex& index) {
     for (std::uint64_t prefix = start >> 16; prefix <= (end - 1) >> 16; ++prefix) {
       BlockIndex::Prefix& entry = index.prefixes[prefix];
       if (entry.parts == 0) {
-        const BlockIndex::Owner owner = OwnerOf(index, index.ranges[range].row);
-        entry.row_or_first_part = owner.row;
-        entry.cc = owner.cc;
+        entry.row_or_first_part = index.ranges[range].row;
         continue;
       }
       const std::uint64_t low = prefix << 16;
@@ -339,19 +340,30 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     }
     position = std::min(owner.end(), blocks.empty() ? kAddressSpace : blocks.front().first);
   }
-  index.code_of_row.reserve(rows.size());
-  for (const AddressBlock& block : rows) {
-    index.code_of_row.push_back(block.cc);
-  }
   BuildPrefixes(index);
+  std::vector<CodeId> code_of_row;
+  code_of_row.reserve(rows.size());
+  for (const AddressBlock& block : rows) {
+    code_of_row.push_back(block.cc);
+  }
   return {SharedArray(std::move(index.ranges)), SharedArray(std::move(index.prefixes)),
-          SharedArray(std::move(index.part_owners)), SharedArray(std::move(index.code_of_row))};
+          SharedArray(std::move(index.part_owners)), SharedArray(std::move(code_of_row))};
 }
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,
                 std::span<BlockIndex::Owner> owners) {
-  for (std::size_t i = 0; i < addresses.size(); ++i) {
-    owners[i] = FindOwner(index, addresses[i]);
+  constexpr std::size_t kGroup = 16;
+  for (std::size_t group = 0; group < addresses.size(); group += kGroup) {
+    const std::size_t end = std::min(addresses.size(), group + kGroup);
+    for (std::size_t i = group; i < end; ++i) {
+      owners[i].row = OwnerRow(index, addresses[i]);
+      if (owners[i].row != BlockIndex::kNoRow) {
+        Prefetch(&index.code_of_row[owners[i].row]);
+      }
+    }
+    for (std::size_t i = group; i < end; ++i) {
+      owners[i] = OwnerOfRow(index, owners[i].row);
+    }
   }
 }
 

@@ -33,22 +33,19 @@ struct BlockIndex {
     std::uint32_t row;
   };
 
-  // One for each /16 prefix. Most prefixes lie within one range: their owner and its code are
-  // kept here and `parts` is 0. The others are cut into `parts` equal parts (a power of two, 2
-  // to 65536, as fine as the range edges in the prefix need, within a bound), whose owners are
-  // in part_owners from `row_or_first_part` on.
+  // One for each /16 prefix. Most prefixes lie within one range: their owner is kept here and
+  // `parts` is 0. The others are cut into `parts` equal parts (a power of two, 2 to 65536, as
+  // fine as the range edges in the prefix need, within a bound), whose owners are in
+  // part_owners from `row_or_first_part` on.
   struct Prefix {
     std::uint32_t row_or_first_part;
     std::uint32_t parts;
-    CodeId cc;  // the owner's code when parts is 0 (0 for kNoRow)
   };
 
-  // The owners carry their codes, so that an answer takes one read of the index, not a second
-  // one of code_of_row.
-  SharedArray<Range> ranges;        // ascending by start; the first starts at 0
-  SharedArray<Prefix> prefixes;     // 65,536 of them
-  SharedArray<Owner> part_owners;   // a row with its code, kNoRow with 0, or kSearchFrom + r
-  SharedArray<CodeId> code_of_row;  // each row's country code
+  SharedArray<Range> ranges;               // ascending by start; the first starts at 0
+  SharedArray<Prefix> prefixes;            // 65,536 of them
+  SharedArray<std::uint32_t> part_owners;  // a row, kNoRow or kSearchFrom + r
+  SharedArray<CodeId> code_of_row;         // each row's country code, so an owner needs no table
 };
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
@@ -66,8 +63,7 @@ inline std::uint32_t OwnerRow(const BlockIndex& index, std::uint32_t address) {
     return prefix.row_or_first_part;
   }
   const std::uint32_t owner =
-      index.part_owners[prefix.row_or_first_part + (((address & 0xFFFFU) * prefix.parts) >> 16)]
-          .row;
+      index.part_owners[prefix.row_or_first_part + (((address & 0xFFFFU) * prefix.parts) >> 16)];
   // One comparison for kSearchFrom <= owner < kNoRow, so that a range no block holds costs no
   // mispredicted branch.
   if (owner - BlockIndex::kSearchFrom < BlockIndex::kNoRow - BlockIndex::kSearchFrom) [[unlikely]] {
@@ -81,20 +77,9 @@ inline BlockIndex::Owner OwnerOfRow(const BlockIndex& index, std::uint32_t row) 
   return {row, row == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[row]};
 }
 
-// The owner of `address` with its code, as OwnerOfRow(index, OwnerRow(index, address)) gives
-// it, but read from the entry that names the owner.
+// The owner of `address`.
 inline BlockIndex::Owner FindOwner(const BlockIndex& index, std::uint32_t address) {
-  const BlockIndex::Prefix prefix = index.prefixes[address >> 16];
-  if (prefix.parts == 0) {
-    return {prefix.row_or_first_part, prefix.cc};
-  }
-  const BlockIndex::Owner owner =
-      index.part_owners[prefix.row_or_first_part + (((address & 0xFFFFU) * prefix.parts) >> 16)];
-  if (owner.row - BlockIndex::kSearchFrom < BlockIndex::kNoRow - BlockIndex::kSearchFrom)
-      [[unlikely]] {
-    return OwnerOfRow(index, SearchRanges(index, owner.row - BlockIndex::kSearchFrom, address));
-  }
-  return owner;
+  return OwnerOfRow(index, OwnerRow(index, address));
 }
 
 // The owners of many addresses at once (owners[i] for addresses[i]; the spans are of equal

@@ -16,7 +16,7 @@ namespace zorvik {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'Z', 'O', 'R', 'V', 'I', 'X', '\r', '\n'};
-constexpr std::uint32_t kVersion = 4;
+constexpr std::uint32_t kVersion = 3;
 // The sizes of the records, which the compiler decides: an index of another build whose records
 // differ is not read.
 constexpr std::uint32_t kLayout = sizeof(AddressBlock) | sizeof(Ipv6Block) << 8 |
@@ -244,13 +244,6 @@ bool CodesAreKnown(const SharedArray<CodeId>& code_of_row, std::size_t rows, std
                                                    [&](CodeId code) { return code < codes; });
 }
 
-// Whether an owner entry names no row with code 0, or a row with that row's own code, as the
-// answers take the code from the entry.
-bool IsOwnerWithItsCode(std::uint32_t row, CodeId code, const SharedArray<CodeId>& code_of_row) {
-  return row == BlockIndex::kNoRow ? code == 0
-                                   : row < code_of_row.size() && code_of_row[row] == code;
-}
-
 template <typename Range>
 bool RangesAreSound(const SharedArray<Range>& ranges, std::size_t rows) {
   using Start = std::remove_cvref_t<decltype(ranges[0].start)>;
@@ -269,7 +262,7 @@ std::optional<BlockIndex> GetBlockIndex(const Reader& reader, Section first, std
                                         std::size_t codes) {
   auto ranges = reader.Get<BlockIndex::Range>(first);
   auto prefixes = reader.Get<BlockIndex::Prefix>(static_cast<Section>(first + 1));
-  auto part_owners = reader.Get<BlockIndex::Owner>(static_cast<Section>(first + 2));
+  auto part_owners = reader.Get<std::uint32_t>(static_cast<Section>(first + 2));
   auto code_of_row = reader.Get<CodeId>(static_cast<Section>(first + 3));
   if (!ranges || !prefixes || !part_owners || !code_of_row || prefixes->size() != 1U << 16 ||
       !RangesAreSound(*ranges, rows) || !CodesAreKnown(*code_of_row, rows, codes)) {
@@ -277,7 +270,7 @@ std::optional<BlockIndex> GetBlockIndex(const Reader& reader, Section first, std
   }
   for (const BlockIndex::Prefix& prefix : *prefixes) {
     const bool sound = prefix.parts == 0
-                           ? IsOwnerWithItsCode(prefix.row_or_first_part, prefix.cc, *code_of_row)
+                           ? IsRowOrNone(prefix.row_or_first_part, rows)
                            : prefix.parts >= 2 && prefix.parts <= 1U << 16 &&
                                  std::has_single_bit(prefix.parts) &&
                                  prefix.parts <= part_owners->size() &&
@@ -286,10 +279,9 @@ std::optional<BlockIndex> GetBlockIndex(const Reader& reader, Section first, std
       return std::nullopt;
     }
   }
-  for (const BlockIndex::Owner& owner : *part_owners) {
-    if (!IsOwnerWithItsCode(owner.row, owner.cc, *code_of_row) &&
-        (owner.row < BlockIndex::kSearchFrom || owner.row == BlockIndex::kNoRow ||
-         owner.row - BlockIndex::kSearchFrom >= ranges->size())) {
+  for (const std::uint32_t owner : *part_owners) {
+    if (!IsRowOrNone(owner, rows) &&
+        (owner < BlockIndex::kSearchFrom || owner - BlockIndex::kSearchFrom >= ranges->size())) {
       return std::nullopt;
     }
   }
@@ -415,12 +407,12 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
         prefix.row_or_first_part > index.part_owners.size() - prefix.parts) {
       return std::nullopt;
     }
-    const BlockIndex::Owner& part =
+    const std::uint32_t& part =
         index.part_owners[prefix.row_or_first_part + (((address & 0xFFFFU) * prefix.parts) >> 16)];
     if (!check.Holds(&part, sizeof part)) {
       return std::nullopt;
     }
-    owner = part.row;
+    owner = part;
   }
   if (owner - BlockIndex::kSearchFrom < BlockIndex::kNoRow - BlockIndex::kSearchFrom) {
     // The ranges from the one named on, each checked and ascending, to the last that starts at
@@ -452,10 +444,7 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
                                       !check.Holds(&index.code_of_row[owner], sizeof(CodeId)))) {
     return std::nullopt;
   }
-  // The answer's code comes from the entry that names the owner: it must be the row's.
-  const BlockIndex::Owner found = FindOwner(index, address);
-  if (OwnerRow(index, address) != owner || found.row != owner ||
-      found.cc != (owner == BlockIndex::kNoRow ? CodeId{0} : index.code_of_row[owner])) {
+  if (OwnerRow(index, address) != owner) {
     return std::nullopt;
   }
   return owner;
@@ -477,7 +466,7 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
   auto rows = reader.Get<AddressBlock>(kRows);
   auto ranges = reader.Get<BlockIndex::Range>(kIpv4Ranges);
   auto prefixes = reader.Get<BlockIndex::Prefix>(kIpv4Prefixes);
-  auto part_owners = reader.Get<BlockIndex::Owner>(kIpv4PartOwners);
+  auto part_owners = reader.Get<std::uint32_t>(kIpv4PartOwners);
   auto code_of_row = reader.Get<CodeId>(kIpv4Codes);
   auto code_ends = reader.Get<std::uint32_t>(kCodeEnds);
   auto code_bytes = reader.Get<char>(kCodeBytes);
