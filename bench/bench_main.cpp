@@ -43,6 +43,8 @@ constexpr double kSearchTarget = 20;
 constexpr double kLoadTarget = 4;
 // An IPv6 search at most this many times as long as an IPv4 one.
 constexpr double kIpv6SearchTarget = 2;
+// An address's answer with its code and name, in nanoseconds at most.
+constexpr double kAnswerTarget = 8;
 // The index built over this many overlapping copies of the table at most this many times as
 // long as over the table: its build grows no faster than the table. Copy k's starts move up by
 // k times the shift, an odd number below the size of nearly every block, so that the copies
@@ -134,6 +136,31 @@ void BenchFindOwners(benchmark::State& state, Context& context) {
     benchmark::DoNotOptimize(found);
   }
   state.counters["found"] = static_cast<double>(found) / context.addresses.size();
+  state.SetItemsProcessed(state.iterations() * context.addresses.size());
+}
+
+// An answer with its code and name, one address at a time, as a script's single lookup gets it.
+void BenchLookupAddressValue(benchmark::State& state, Context& context) {
+  std::size_t name_bytes = 0;
+  for (auto _ : state) {
+    name_bytes = 0;
+    for (const std::uint32_t address : context.addresses) {
+      const LookupAnswer answer = LookupAddressValue(context.database, address);
+      name_bytes += answer.cc.size() + answer.name.size();
+    }
+    benchmark::DoNotOptimize(name_bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * context.addresses.size());
+}
+
+// The same answers through the batch interface, as the stream gets them.
+void BenchAnswerAddresses(benchmark::State& state, Context& context) {
+  std::vector<LookupAnswer> answers(context.addresses.size());
+  for (auto _ : state) {
+    AnswerAddresses(context.database, context.addresses, answers);
+    benchmark::DoNotOptimize(answers.data());
+    benchmark::ClobberMemory();
+  }
   state.SetItemsProcessed(state.iterations() * context.addresses.size());
 }
 
@@ -269,6 +296,8 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   };
   const auto index_ns = per_lookup("FindBlock", context.addresses.size());
   const auto batch_ns = per_lookup("FindOwners", context.addresses.size());
+  const auto answer_ns = per_lookup("LookupAddressValue", context.addresses.size());
+  const auto answers_ns = per_lookup("AnswerAddresses", context.addresses.size());
   const auto ipv6_ns = per_lookup("FindIpv6Block", context.ipv6_addresses.size());
   const auto peer_ns = per_lookup("MMDB_lookup_sockaddr", context.addresses.size());
   const auto scan_ns = per_lookup("LinearScan", std::min(kScanAddresses, context.addresses.size()));
@@ -306,6 +335,14 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   }
   if (batch_ns) {
     std::printf("  %-44s %8.1f ns\n", "FindOwners (batches, with the code), per lookup", *batch_ns);
+  }
+  if (answer_ns) {
+    std::printf("  %-44s %8.1f ns  (target <= %.0f: %s)\n", "LookupAddressValue (code and name)",
+                *answer_ns, kAnswerTarget, *answer_ns <= kAnswerTarget ? "met" : "MISSED");
+  }
+  if (answers_ns) {
+    std::printf("  %-44s %8.1f ns  (target <= %.0f: %s)\n", "AnswerAddresses (batches), per lookup",
+                *answers_ns, kAnswerTarget, *answers_ns <= kAnswerTarget ? "met" : "MISSED");
   }
   if (index_ns && peer_ns) {
     const double ratio = *peer_ns / *index_ns;
@@ -402,6 +439,10 @@ int Main(int argc, char** argv) {
   };
   benchmark::RegisterBenchmark("FindBlock", bind(BenchFindBlock))->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FindOwners", bind(BenchFindOwners))->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("LookupAddressValue", bind(BenchLookupAddressValue))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("AnswerAddresses", bind(BenchAnswerAddresses))
+      ->Unit(benchmark::kMillisecond);
   if (!context.ipv6_addresses.empty()) {
     benchmark::RegisterBenchmark("FindIpv6Block", bind(BenchFindIpv6Block))
         ->Unit(benchmark::kMillisecond);

@@ -40,8 +40,18 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
   }
   database.names = MakeTextTable(names);
   database.details = MakeTextTable(blocks.details);
+  PairCodeTexts(database);
   database.loaded = std::move(loaded);
   return database;
+}
+
+void PairCodeTexts(AddressDatabase& database) {
+  std::vector<CodeTexts> texts;
+  texts.reserve(database.codes.size());
+  for (std::size_t code = 0; code < database.codes.size(); ++code) {
+    texts.push_back({database.codes[code], database.names[code]});
+  }
+  database.code_texts = SharedArray<CodeTexts>(std::move(texts));
 }
 
 std::string AddressDatabase::DateText(std::uint32_t date) const {
@@ -61,7 +71,8 @@ LookupAnswer AnswerOfOwner(const AddressDatabase& database, RecordKind kind,
     none.kind = kind;
     return none;
   }
-  return {owner.row, database.codes[owner.cc], database.NameOfCode(owner.cc), owner.cc, kind};
+  const CodeTexts& texts = database.code_texts[owner.cc];
+  return {owner.row, texts.code, texts.name, owner.cc, kind};
 }
 
 // Answers in batches, so that the owners' searches overlap.
@@ -107,9 +118,7 @@ LookupAnswer AnswerOfRow(const AddressDatabase& database, RecordKind kind, std::
 }
 
 LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
-  LookupAnswer answer;
-  AnswerAddresses(database, std::span(&address, 1), std::span(&answer, 1));
-  return answer;
+  return AnswerOfOwner(database, RecordKind::kIpv4, FindOwner(database.index, address));
 }
 
 Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,

@@ -24,6 +24,12 @@ namespace zorvik {
 // Everything a lookup needs: the search indexes, the rows they point to and the texts of their
 // codes, names and details. Flat arrays, so that they can come from the kept index file as well
 // as from loading the text files.
+// A code's text and its name, side by side so that an answer reads them in one place.
+struct CodeTexts {
+  std::string_view code;
+  std::string_view name;
+};
+
 struct AddressDatabase {
   BlockIndex index;  // over the IPv4 rows
   Ipv6Index ipv6_index;
@@ -34,6 +40,8 @@ struct AddressDatabase {
   TextTable codes;    // indexed by CodeId
   TextTable names;    // the name CountryNameOf gives each code, indexed by CodeId
   TextTable details;  // the date and status texts (see BlockTable::details)
+  // codes[i] and names[i] for each CodeId i, views into the two tables (see PairCodeTexts).
+  SharedArray<CodeTexts> code_texts;
   // The tables and reports of the text files, when the database was loaded from them rather
   // than from the kept index.
   std::shared_ptr<const LoadedData> loaded;
@@ -43,6 +51,9 @@ struct AddressDatabase {
   [[nodiscard]] std::string DateText(std::uint32_t date) const;
   [[nodiscard]] std::string_view StatusText(std::uint32_t status) const { return details[status]; }
 };
+
+// Fills code_texts from codes and names, which must be of equal size.
+void PairCodeTexts(AddressDatabase& database);
 
 // Loads the text files of a data folder and builds the indexes, with nothing read from or
 // written to the kept index.

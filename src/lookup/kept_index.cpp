@@ -495,6 +495,7 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
   }
   database.codes = std::move(*codes);
   database.names = std::move(*names);
+  PairCodeTexts(database);
   return database;
 }
 
@@ -541,6 +542,7 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   database.codes = std::move(*codes);
   database.names = std::move(*names);
   database.details = std::move(*details);
+  PairCodeTexts(database);
   return database;
 }
 

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "base/text_table.hpp"
+#include "lookup/address_database.hpp"
 
 namespace zorvik {
 namespace {
@@ -26,6 +30,49 @@ std::optional<std::size_t> FirstHolder(const std::vector<AddressBlock>& rows,
     }
   }
   return std::nullopt;
+}
+
+// A database over `rows` alone, with code i's text "Ci" and name "Country i" (code 3 has no
+// name), so that answers can be checked against a scan of the rows.
+AddressDatabase DatabaseOf(const std::vector<AddressBlock>& rows, CodeId codes) {
+  AddressDatabase database;
+  database.index = BuildBlockIndex(rows);
+  std::vector<std::string> code_texts;
+  std::vector<std::string> names;
+  for (CodeId code = 0; code < codes; ++code) {
+    code_texts.push_back(std::string("C").append(std::to_string(code)));
+    names.push_back(code == 3 ? std::string()
+                              : std::string("Country ").append(std::to_string(code)));
+  }
+  database.codes = MakeTextTable(code_texts);
+  database.names = MakeTextTable(names);
+  PairCodeTexts(database);
+  return database;
+}
+
+// Every way of asking for `addresses` gives the first holder's row, code and name: FindBlock,
+// FindOwner, LookupAddressValue and AnswerAddresses.
+void ExpectScanAnswers(const AddressDatabase& database, const std::vector<AddressBlock>& rows,
+                       const std::vector<std::uint32_t>& addresses, const std::string& what) {
+  std::vector<LookupAnswer> answers(addresses.size());
+  AnswerAddresses(database, addresses, answers);
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    const std::uint32_t address = addresses[i];
+    const std::optional<std::size_t> holder = FirstHolder(rows, address);
+    const CodeId code = holder ? rows[*holder].cc : 0;
+    const std::string cc = holder ? std::string(database.codes[code]) : std::string();
+    const std::string name = holder ? std::string(database.names[code]) : std::string();
+    ASSERT_EQ(FindBlock(database.index, address), holder) << what << ", address " << address;
+    const BlockIndex::Owner owner = FindOwner(database.index, address);
+    ASSERT_EQ(owner.row, holder ? *holder : BlockIndex::kNoRow) << what << ", address " << address;
+    ASSERT_EQ(owner.cc, code) << what << ", address " << address;
+    for (const LookupAnswer& answer : {LookupAddressValue(database, address), answers[i]}) {
+      ASSERT_EQ(answer.row, holder) << what << ", address " << address;
+      ASSERT_EQ(answer.code, code) << what << ", address " << address;
+      ASSERT_EQ(answer.cc, cc) << what << ", address " << address;
+      ASSERT_EQ(answer.name, name) << what << ", address " << address;
+    }
+  }
 }
 
 TEST(BlockIndex, EmptyTableHoldsNothing) {
@@ -52,7 +99,9 @@ TEST(BlockIndex, CountsTheAddressesNoBlockHolds) {
 
 // Overlapping, nested, touching and sparse blocks, against a plain scan of the rows.
 TEST(BlockIndex, AgreesWithAScanOfTheRows) {
+  constexpr CodeId kCodes = 7;
   std::mt19937 random(20260213);
+  std::mt19937 random_code(7);  // apart, so that the tables are those drawn without codes
   for (int round = 0; round < 20; ++round) {
     // A narrow space makes overlaps common; a few huge blocks cross /16 boundaries.
     const std::uint32_t base = round % 2 == 0 ? 0x0A000000U : 0xFFF00000U;
@@ -63,6 +112,7 @@ TEST(BlockIndex, AgreesWithAScanOfTheRows) {
       const std::uint32_t value =
           std::min<std::uint32_t>(1 + random() % limit, 0xFFFFFFFFU - start + 1);
       rows.push_back(Block(start, value));
+      rows.back().cc = random_code() % kCodes;
     }
     // Half the tables come in a few ascending runs that overlap each other, as a table of the
     // registries' files does.
@@ -74,13 +124,14 @@ TEST(BlockIndex, AgreesWithAScanOfTheRows) {
             [](const AddressBlock& a, const AddressBlock& b) { return a.start < b.start; });
       }
     }
-    const BlockIndex index = BuildBlockIndex(rows);
+    const AddressDatabase database = DatabaseOf(rows, kCodes);
+    std::vector<std::uint32_t> addresses;
     for (int probe = 0; probe < 5000; ++probe) {
-      const std::uint32_t address = probe % 2 == 0
-                                        ? base + random() % 0x100400U
-                                        : rows[random() % rows.size()].start - 1 + random() % 3;
-      ASSERT_EQ(FindBlock(index, address), FirstHolder(rows, address)) << "address " << address;
+      addresses.push_back(probe % 2 == 0 ? base + random() % 0x100400U
+                                         : rows[random() % rows.size()].start - 1 + random() % 3);
     }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectScanAnswers(database, rows, addresses, "round " + std::to_string(round)));
   }
 }
 
@@ -102,7 +153,9 @@ TEST(BlockIndex, AgreesWithAScanOfOverlappingCopies) {
       {"8 copies clipped at the end of the address space", 0xFFFE0000U, 8, 37, false},
       {"8 copies in descending order", 0x0A000000U, 8, 37, true},
   };
+  constexpr CodeId kCodes = 5;
   std::mt19937 random(20261219);
+  std::mt19937 random_code(5);
   for (const Case& c : cases) {
     // End to end with a few gaps; every 50th block is larger and holds the few after it.
     std::vector<AddressBlock> original;
@@ -140,21 +193,20 @@ TEST(BlockIndex, AgreesWithAScanOfOverlappingCopies) {
         return a.start > b.start;
       });
     }
-    const BlockIndex index = BuildBlockIndex(rows);
-    const auto check = [&](std::uint32_t address) {
-      ASSERT_EQ(FindBlock(index, address), FirstHolder(rows, address))
-          << c.what << ", address " << address;
-    };
+    for (AddressBlock& block : rows) {
+      block.cc = random_code() % kCodes;
+    }
+    const AddressDatabase database = DatabaseOf(rows, kCodes);
+    std::vector<std::uint32_t> addresses;
     for (const AddressBlock& block : rows) {
       const std::uint32_t last = block.start + (block.value - 1);
-      for (const std::uint32_t address : {block.start - 1, block.start, last, last + 1}) {
-        ASSERT_NO_FATAL_FAILURE(check(address));
-      }
+      addresses.insert(addresses.end(), {block.start - 1, block.start, last, last + 1});
     }
     const std::uint64_t span = next - c.base + std::uint64_t{c.shift} * c.copies;
     for (int probe = 0; probe < 4000; ++probe) {
-      ASSERT_NO_FATAL_FAILURE(check(static_cast<std::uint32_t>(c.base + random() % span)));
+      addresses.push_back(static_cast<std::uint32_t>(c.base + random() % span));
     }
+    ASSERT_NO_FATAL_FAILURE(ExpectScanAnswers(database, rows, addresses, c.what));
   }
 }
 
