@@ -151,7 +151,7 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
     error = AsWinHttpError(error);
     return Attempt{false, MayPass(error), Unreachable(error), ErrorText(error)};
   };
-  std::wstring wide_url = WideText(url);
+  std::wstring wide_url = Utf8ToWide(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);

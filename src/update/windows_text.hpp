@@ -3,11 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace zorvik {
+#include "base/wide_text.hpp"
 
-// UTF-8 to the wide text that Windows' calls take, and back.
-std::wstring WideText(std::string_view utf8);
-std::string Utf8Text(std::wstring_view wide);
+namespace zorvik {
 
 // A Windows error code in the words strerror gives on other systems where there are such
 // words ("Permission denied"), so that the messages read the same everywhere; otherwise

@@ -1,4 +1,4 @@
-#include "ui/win32/wide_text.hpp"
+#include "base/wide_text.hpp"
 
 #include <windows.h>
 
