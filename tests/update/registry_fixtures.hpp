@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "data/data_folder.hpp"
+#include "update/download.hpp"
 #include "update/loopback_server.hpp"
 #include "update/md5.hpp"
 
@@ -27,6 +29,16 @@ inline std::array<std::string, kRegistryFiles.size()> NewStatistics() {
       "2|ripencc|20260213|1|19830705|20260213|+0100\n"
       "ripencc|NL|ipv4|193.0.0.0|2048|19930901|allocated\n",
   };
+}
+
+// One try with short time-outs, so that a fetch against a closed port or a stalled server ends
+// within moments.
+inline TransferSettings OneQuickTry() {
+  TransferSettings settings;
+  settings.connect_timeout = std::chrono::seconds(5);
+  settings.transfer_timeout = std::chrono::seconds(30);
+  settings.attempts = 1;
+  return settings;
 }
 
 // The registries' published file names, as a mirror has them.

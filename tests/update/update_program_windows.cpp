@@ -5,29 +5,13 @@
 
 #include "test_folder.hpp"
 #include "update/update_program.hpp"
+#include "windows/quoted_argument.hpp"
 
 namespace zorvik::testing {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
-
-// One argument as CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
 }
 
 HANDLE InheritableFile(const std::filesystem::path& path, bool write) {
@@ -51,9 +35,9 @@ CommandRun RunUpdateProgram(const std::vector<std::string>& arguments, int /*sig
   const auto out = scratch.path() / "out";
   const auto err = scratch.path() / "err";
   const auto program = std::filesystem::absolute(ZORVIK_UPDATE_EXE).make_preferred();
-  std::wstring command_line = Quoted(program.wstring());
+  std::wstring command_line = testing::QuotedArgument(program.wstring());
   for (const std::string& argument : arguments) {
-    command_line += L" " + Quoted(Wide(argument));
+    command_line += L" " + testing::QuotedArgument(Wide(argument));
   }
   const HANDLE in = InheritableFile(L"NUL", false);
   const HANDLE out_file = InheritableFile(out, true);

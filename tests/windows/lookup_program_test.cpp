@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_folder.hpp"
+#include "windows/quoted_argument.hpp"
 
 namespace zorvik {
 namespace {
@@ -24,23 +25,6 @@ fs::path Utf8Path(std::string_view text) {
 }
 
 fs::path LookupProgram() { return fs::absolute(ZORVIK_LOOKUP_EXE).make_preferred(); }
-
-// One argument as CommandLineToArgvW and the C runtime read it back.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
 
 struct ProgramRun {
   DWORD status = 0;
@@ -64,9 +48,9 @@ std::string FileBytes(const fs::path& path) {
 // Starts `program` with `arguments` and the given standard handles, which it inherits.
 bool StartProgram(const fs::path& program, const std::vector<std::wstring>& arguments, HANDLE in,
                   HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
-  std::wstring command_line = Quoted(program.wstring());
+  std::wstring command_line = testing::QuotedArgument(program.wstring());
   for (const std::wstring& argument : arguments) {
-    command_line += L" " + Quoted(argument);
+    command_line += L" " + testing::QuotedArgument(argument);
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

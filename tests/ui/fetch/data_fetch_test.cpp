@@ -28,14 +28,6 @@ using testing::ServeGoodSet;
 using testing::Snapshot;
 using testing::TestFolder;
 
-TransferSettings QuickSettings() {
-  TransferSettings settings;
-  settings.connect_timeout = std::chrono::seconds(5);
-  settings.transfer_timeout = std::chrono::seconds(30);
-  settings.attempts = 1;
-  return settings;
-}
-
 bool Contains(std::u16string_view text, std::u16string_view part) {
   return text.find(part) != std::u16string_view::npos;
 }
@@ -85,7 +77,7 @@ class DataFetchTest : public ::testing::Test {
 TEST_F(DataFetchTest, BringsTheFilesShowingEachFilesBytes) {
   ServeGoodSet(server_);
   std::vector<FetchProgress> seen;
-  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(),
+  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), testing::OneQuickTry(),
                   [this] { window_.Wake(); });
   const FetchOutcome outcome = window_.RunUntilOver(fetch, [&](const FetchNews& news) {
     if (!news.outcome) {
@@ -114,7 +106,7 @@ TEST_F(DataFetchTest, BringsTheFilesShowingEachFilesBytes) {
 TEST_F(DataFetchTest, WakesTheWindowOnceUntilItTakesTheNews) {
   ServeGoodSet(server_);
   std::atomic<int> wakes = 0;
-  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(),
+  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), testing::OneQuickTry(),
                   [&] { ++wakes; });
   const FetchOutcome outcome = fetch.Wait();
   EXPECT_EQ(outcome.end, FetchEnd::kFetched);
@@ -125,7 +117,7 @@ TEST_F(DataFetchTest, WakesTheWindowOnceUntilItTakesTheNews) {
 
 TEST_F(DataFetchTest, UnreachableServersAreToldInJapaneseWithTheDataFolder) {
   std::filesystem::path folder = folder_.path();
-  DataFetch fetch(folder, MirrorSources(ClosedLoopbackUrl()), QuickSettings(),
+  DataFetch fetch(folder, MirrorSources(ClosedLoopbackUrl()), testing::OneQuickTry(),
                   [this] { window_.Wake(); });
   const FetchOutcome outcome = window_.RunUntilOver(fetch);
   EXPECT_EQ(outcome.end, FetchEnd::kUnreachable);
@@ -144,7 +136,7 @@ TEST_F(DataFetchTest, CancelStopsATransferMidwayAndChangesNothing) {
   folder_.Write("delegated-apnic-latest.vorn", "old");
   const auto before = Snapshot(folder_.path());
 
-  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(),
+  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), testing::OneQuickTry(),
                   [this] { window_.Wake(); });
   const auto started = std::chrono::steady_clock::now();
   const FetchOutcome outcome = window_.RunUntilOver(fetch, [&](const FetchNews& news) {
@@ -165,7 +157,7 @@ TEST_F(DataFetchTest, AFileThatFailsItsCheckIsNamedAndNothingChanges) {
   const std::string page = "<html><body>Service Unavailable</body></html>\n";
   server_.Serve("/delegated-lacnic-latest", {200, page});
   server_.Serve("/delegated-lacnic-latest.md5", {200, Md5Hex(page) + "\n"});
-  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(),
+  DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), testing::OneQuickTry(),
                   [this] { window_.Wake(); });
   const FetchOutcome outcome = window_.RunUntilOver(fetch);
   EXPECT_EQ(outcome.end, FetchEnd::kFailed);
@@ -181,7 +173,8 @@ TEST_F(DataFetchTest, GoingAwayMidwayCancelsAndWaitsForTheThread) {
   server_.Serve("/delegated-afrinic-latest.md5", stall);
   const auto started = std::chrono::steady_clock::now();
   {
-    const DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), QuickSettings(), {});
+    const DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), testing::OneQuickTry(),
+                          {});
     while (server_.requests().empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

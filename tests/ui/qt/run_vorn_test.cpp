@@ -60,14 +60,6 @@ void WriteFirstRunFolder(const testing::TestFolder& folder) {
   folder.Write(kCountryFileName, "Japan\tJP\r\n");
 }
 
-TransferSettings QuickSettings() {
-  TransferSettings settings;
-  settings.connect_timeout = std::chrono::seconds(5);
-  settings.transfer_timeout = std::chrono::seconds(30);
-  settings.attempts = 1;
-  return settings;
-}
-
 // Watches the fetch's progress dialog: records each label it shows and, when `cancel_when`
 // says so of a label, presses its cancel button as the user would.
 class ProgressWatcher {
@@ -242,7 +234,7 @@ void RunVornTest::firstRunFetchesWithProgressThenOpensTheWindow() {
     window->close();
   });
   poll.start(5);
-  QCOMPARE(RunVorn(folder.path(), MirrorSources(server.base_url()), QuickSettings()), 0);
+  QCOMPARE(RunVorn(folder.path(), MirrorSources(server.base_url()), testing::OneQuickTry()), 0);
 
   QCOMPARE(boxes.boxes().size(), std::size_t{1});  // the offer, and no error after it
   QCOMPARE(progress.title(), QStringLiteral("統計ファイルの取得"));
@@ -269,7 +261,7 @@ void RunVornTest::cancellingTheFetchEndsWithTheReason() {
   ProgressWatcher progress([](const QString& label) {
     return label.contains(QStringLiteral("delegated-apnic-latest"));
   });
-  QCOMPARE(RunVorn(folder.path(), MirrorSources(server.base_url()), QuickSettings()),
+  QCOMPARE(RunVorn(folder.path(), MirrorSources(server.base_url()), testing::OneQuickTry()),
            kLoadFailureStatus);
 
   QCOMPARE(boxes.boxes().size(), std::size_t{2});
@@ -285,8 +277,9 @@ void RunVornTest::unreachableServersEndWithTheReasonInJapanese() {
   WriteFirstRunFolder(folder);
   ShowCounter shows;
   testing::ModalBoxWatcher boxes({}, QMessageBox::Yes);
-  QCOMPARE(RunVorn(folder.path(), MirrorSources(testing::ClosedLoopbackUrl()), QuickSettings()),
-           kLoadFailureStatus);
+  QCOMPARE(
+      RunVorn(folder.path(), MirrorSources(testing::ClosedLoopbackUrl()), testing::OneQuickTry()),
+      kLoadFailureStatus);
 
   QCOMPARE(boxes.boxes().size(), std::size_t{2});
   const auto& box = boxes.boxes().back();

@@ -41,14 +41,6 @@ void WriteFirstRunFolder(const TestFolder& folder) {
   folder.Write(kCountryFileName, "\xef\xbb\xbf日本\tJP\r\n");
 }
 
-TransferSettings QuickSettings() {
-  TransferSettings settings;
-  settings.connect_timeout = std::chrono::seconds(5);
-  settings.transfer_timeout = std::chrono::seconds(30);
-  settings.attempts = 1;
-  return settings;
-}
-
 HWND ErrorBox() { return FindVisibleWindow(GetCurrentProcessId(), L"#32770", L"エラー"); }
 
 void Click(HWND box, int button) {
@@ -61,7 +53,7 @@ int RunWithUser(const std::filesystem::path& folder, const UpdateSources& source
                 const std::function<void()>& user) {
   std::thread acting(user);
   const int status =
-      RunVorn(GetModuleHandleW(nullptr), folder, SW_SHOWNORMAL, sources, QuickSettings());
+      RunVorn(GetModuleHandleW(nullptr), folder, SW_SHOWNORMAL, sources, testing::OneQuickTry());
   acting.join();
   return status;
 }
@@ -76,6 +68,23 @@ std::wstring AwaitOffer(HWND& box) {
   EXPECT_EQ(TextOf(GetDlgItem(box, IDYES)), Wide(kFetchOfferYes));
   EXPECT_EQ(TextOf(GetDlgItem(box, IDNO)), Wide(kFetchOfferNo));
   return TextOf(GetDlgItem(box, kMessageBoxText));
+}
+
+// Says はい to the offer and waits for the progress dialog; null when either does not come.
+HWND AcceptOfferAndAwaitProgress() {
+  HWND box = nullptr;
+  AwaitOffer(box);
+  if (box == nullptr) {
+    return nullptr;
+  }
+  Click(box, IDYES);
+  HWND dialog = nullptr;
+  WaitFor([&] {
+    dialog =
+        FindVisibleWindow(GetCurrentProcessId(), L"ZorvikFetchProgress", Wide(kFetchProgressTitle));
+    return dialog != nullptr;
+  });
+  return dialog;
 }
 
 TEST(WindowFirstRun, NoEndsWithStatusOneAndFetchesNothing) {
@@ -109,18 +118,8 @@ TEST(WindowFirstRun, YesFetchesWithProgressThenTheWindowAnswers) {
   std::wstring progress_title;
   std::wstring cc;
   const int status = RunWithUser(folder.path(), MirrorSources(server.base_url()), [&] {
-    HWND box = nullptr;
-    AwaitOffer(box);
-    if (box == nullptr) {
-      return;
-    }
-    Click(box, IDYES);
-    HWND dialog = nullptr;
-    EXPECT_TRUE(WaitFor([&] {
-      dialog = FindVisibleWindow(GetCurrentProcessId(), L"ZorvikFetchProgress",
-                                 Wide(kFetchProgressTitle));
-      return dialog != nullptr;
-    })) << "no progress dialog";
+    HWND dialog = AcceptOfferAndAwaitProgress();
+    EXPECT_NE(dialog, nullptr) << "no progress dialog";
     if (dialog != nullptr) {
       progress_title = TextOf(dialog);
     }
@@ -155,18 +154,8 @@ TEST(WindowFirstRun, CancelStopsTheFetchAndChangesNothing) {
   server.Serve("/delegated-apnic-latest", stalled);
   std::wstring reason;
   const int status = RunWithUser(folder.path(), MirrorSources(server.base_url()), [&] {
-    HWND box = nullptr;
-    AwaitOffer(box);
-    if (box == nullptr) {
-      return;
-    }
-    Click(box, IDYES);
-    HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      dialog = FindVisibleWindow(GetCurrentProcessId(), L"ZorvikFetchProgress",
-                                 Wide(kFetchProgressTitle));
-      return dialog != nullptr;
-    }));
+    HWND dialog = AcceptOfferAndAwaitProgress();
+    ASSERT_NE(dialog, nullptr) << "no progress dialog";
     EXPECT_EQ(TextOf(GetDlgItem(dialog, IDCANCEL)), Wide(kFetchCancel));
     Click(dialog, IDCANCEL);
     HWND end = nullptr;
