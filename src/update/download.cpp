@@ -40,13 +40,18 @@ Expected<std::string, UpdateFailure> Downloader::Fetch(const std::string& url,
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                  std::chrono::steady_clock::now());
   };
+  // A server that answered once is not unreachable: a later attempt that cannot connect in the
+  // last milliseconds of the time allowed has run out of time.
+  bool reached = false;
   for (int attempt = 1;; ++attempt) {
     Attempt result = TryOnce(url, hooks, time_left(), body);
     if (result.ok) {
       return body;
     }
+    reached = reached || !result.unreachable;
     const bool out_of_time = time_left().count() <= 0;
-    if (out_of_time && !result.unreachable) {
+    if (out_of_time && reached) {
+      result.unreachable = false;
       result.reason = "not complete within the time allowed, " +
                       Seconds(settings_.transfer_timeout) + " (" + result.reason + ")";
     }

@@ -339,12 +339,15 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
   EXPECT_TRUE(same_answers(*filled, one));
   EXPECT_LT(read, good.size() / 4);
 
+  // One copy, damaged a byte at a time and mended after: a fresh copy for each byte costs
+  // more than the reading where page faults are dear.
+  std::vector<std::byte> damaged = good;
   for (std::size_t at = 0; at < good.size(); at += 61) {
-    std::vector<std::byte> damaged = good;
     damaged[at] ^= std::byte{0x04};
     const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 8);
     const auto database = ReadKeptIndexFor(damaged, nullptr, *stamps, asked);
     EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
+    damaged[at] = good[at];
   }
 }
 
