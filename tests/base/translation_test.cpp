@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zorvik {
 namespace {
 
+// gettext passes over LANGUAGE in the C locale, not in C.UTF-8; English may have a catalogue of
+// its own.
 TEST(TranslationTest, OnlyTheCLocaleAsksForNoTranslation) {
   struct Case {
     const char* locale;
@@ -12,12 +16,10 @@ TEST(TranslationTest, OnlyTheCLocaleAsksForNoTranslation) {
     bool asks;
   };
   const Case cases[] = {
-      {"", "", false},           {"", "ja", false},  // the C locale: gettext passes over LANGUAGE
-      {"C", "ja", false},        {"POSIX", "ja", false},    {"C.UTF-8", "", false},
-      {"C.utf8", "", false},     {"C.UTF-8", "ja", true},   {"C.utf8", "ja:en", true},
-      {"ja_JP.UTF-8", "", true}, {"en_US.UTF-8", "", true},  // English may have a catalogue of its
-                                                             // own
-      {"Ja_JP", "", true},       {"CC", "", true},
+      {"", "", false},           {"", "ja", false},         {"C", "ja", false},
+      {"POSIX", "ja", false},    {"C.UTF-8", "", false},    {"C.utf8", "", false},
+      {"C.UTF-8", "ja", true},   {"C.utf8", "ja:en", true}, {"ja_JP.UTF-8", "", true},
+      {"en_US.UTF-8", "", true}, {"Ja_JP", "", true},       {"CC", "", true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string(test.locale) + " LANGUAGE=" + test.language);
