@@ -108,11 +108,14 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
 }
 
 std::optional<LoadError> frmVorn::Form_Load() {
-  auto database = OpenAddressDatabase(data_folder_);
-  if (!database) {
-    return database.error();
+  return Form_Load(OpenAddressDatabase(data_folder_));
+}
+
+std::optional<LoadError> frmVorn::Form_Load(Expected<AddressDatabase, LoadError> opened) {
+  if (!opened) {
+    return opened.error();
   }
-  database_.emplace(std::move(database).value());
+  database_.emplace(std::move(opened).value());
   return std::nullopt;
 }
 
