@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/expected.hpp"
 #include "data/load_error.hpp"
 #include "lookup/address_database.hpp"
 
@@ -25,6 +26,9 @@ class frmVorn : public QWidget {
   // Loads the tables. Call it once, before the window is first shown; a window whose load
   // failed is not to be shown. Returns why loading failed, if it did.
   std::optional<LoadError> Form_Load();
+  // The same with the tables opened elsewhere (OpenAddressDatabase of the data folder), for
+  // a start that opens them while the window is made.
+  std::optional<LoadError> Form_Load(Expected<AddressDatabase, LoadError> opened);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,8 +15,13 @@ QString LoadFailureText(const LoadError& error) { return ToQString(LoadFailureMe
 
 int RunVorn(const std::filesystem::path& data_folder, const UpdateSources& sources,
             const TransferSettings& transfer) {
+  return RunVorn(data_folder, StartOpeningDatabase(data_folder), sources, transfer);
+}
+
+int RunVorn(const std::filesystem::path& data_folder, DatabaseOpening opening,
+            const UpdateSources& sources, const TransferSettings& transfer) {
   frmVorn window(data_folder);
-  auto failure = window.Form_Load();
+  auto failure = window.Form_Load(opening.get());
   if (failure) {
     const auto missing = RegistryFilesToFetch(*failure, data_folder);
     if (!missing.empty()) {

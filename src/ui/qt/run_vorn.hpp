@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "data/load_error.hpp"
+#include "ui/qt/background_start.hpp"
 #include "update/download.hpp"
 #include "update/update_sources.hpp"
 
@@ -22,5 +23,10 @@ QString LoadFailureText(const LoadError& error);
 // QApplication.
 int RunVorn(const std::filesystem::path& data_folder, const UpdateSources& sources,
             const TransferSettings& transfer = {});
+
+// The same, the first load taking the tables from `opening` (of `data_folder`), which runs
+// while the window is made.
+int RunVorn(const std::filesystem::path& data_folder, DatabaseOpening opening,
+            const UpdateSources& sources, const TransferSettings& transfer = {});
 
 }  // namespace zorvik
