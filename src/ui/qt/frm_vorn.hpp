@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "base/expected.hpp"
 #include "data/load_error.hpp"
@@ -29,6 +30,10 @@ class frmVorn : public QWidget {
   // The same with the tables opened elsewhere (OpenAddressDatabase of the data folder), for
   // a start that opens them while the window is made.
   std::optional<LoadError> Form_Load(Expected<AddressDatabase, LoadError> opened);
+
+  // Reads the tables from `data_folder` at the next Form_Load: the user's own folder, when a
+  // first run fetched the files there because the shared folder could not be written.
+  void UseDataFolder(std::filesystem::path data_folder) { data_folder_ = std::move(data_folder); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
