@@ -45,6 +45,9 @@ struct AddressDatabase {
   // The tables and reports of the text files, when the database was loaded from them rather
   // than from the kept index.
   std::shared_ptr<const LoadedData> loaded;
+  // The writer of the kept index from these arrays, while the database is in use (see
+  // WriteKeptIndexBehind); the last copy to go waits for it.
+  std::shared_ptr<const void> index_writer;
 
   [[nodiscard]] std::string_view NameOfCode(CodeId code) const { return names[code]; }
   [[nodiscard]] std::string_view CodeText(CodeId code) const { return codes[code]; }

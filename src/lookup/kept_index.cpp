@@ -67,8 +67,11 @@ struct Header {
   // The code page the files' text was decoded in: on Windows an index built under another
   // reads the country names wrongly, so it is stale there.
   std::uint32_t code_page;
+  std::uint32_t unused;
   std::array<SectionPlace, kSectionCount> sections;
 };
+// No padding, whose bytes would be whatever the memory held: the same index is the same file.
+static_assert(std::has_unique_object_representations_v<Header>);
 
 // The bytes the segment sums cover: from the end of the header to the sums themselves.
 std::span<const std::byte> SummedBytes(std::span<const std::byte> bytes, const Header& header) {
@@ -153,41 +156,111 @@ class SegmentCheck {
   std::vector<bool> checked_;
 };
 
+// Sums a stream of bytes in segments as it goes: a segment that lies within one part is summed
+// in place, one that spans parts is gathered first.
+class SegmentSummer {
+ public:
+  void Add(std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+      if (gathered_ == 0 && bytes.size() >= kSegmentSize) {
+        sums_.push_back(ContentChecksum(bytes.first(kSegmentSize)));
+        bytes = bytes.subspan(kSegmentSize);
+        continue;
+      }
+      const std::size_t taken = std::min(bytes.size(), kSegmentSize - gathered_);
+      std::memcpy(segment_.data() + gathered_, bytes.data(), taken);
+      gathered_ += taken;
+      bytes = bytes.subspan(taken);
+      if (gathered_ == kSegmentSize) {
+        sums_.push_back(ContentChecksum(segment_));
+        gathered_ = 0;
+      }
+    }
+  }
+
+  std::vector<std::uint64_t> Finish() {
+    if (gathered_ > 0) {
+      sums_.push_back(ContentChecksum(std::span(segment_).first(gathered_)));
+      gathered_ = 0;
+    }
+    return std::move(sums_);
+  }
+
+ private:
+  std::array<std::byte, kSegmentSize> segment_{};
+  std::size_t gathered_ = 0;
+  std::vector<std::uint64_t> sums_;
+};
+
+std::uint64_t Aligned(std::uint64_t offset) {
+  return (offset + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+// Writes the arrays where they are, each in one piece, summing them on the way: the file needs
+// no image of itself in memory.
 class Writer {
  public:
-  Writer() : bytes_(sizeof(Header)) {}
-
   template <typename T>
   void Add(Section section, std::span<const T> items) {
-    bytes_.resize((bytes_.size() + kAlignment - 1) / kAlignment * kAlignment);
-    header_.sections[section] = {bytes_.size(), items.size_bytes()};
-    const auto* first = reinterpret_cast<const std::byte*>(items.data());
-    bytes_.insert(bytes_.end(), first, first + items.size_bytes());
+    parts_.push_back({section, std::as_bytes(items)});
   }
   void AddTexts(Section ends, const TextTable& texts) {
     Add(ends, texts.ends.span());
     Add(static_cast<Section>(ends + 1), texts.bytes.span());
   }
 
-  std::vector<std::byte> Finish(const FolderStamps& stamps) {
-    header_.magic = kMagic;
-    header_.version = kVersion;
-    header_.layout = kLayout;
-    header_.stamps = stamps;
-    header_.code_page = SystemCodePage();
-    bytes_.resize((bytes_.size() + kAlignment - 1) / kAlignment * kAlignment);
-    header_.sections[kSegmentSums].offset = bytes_.size();
-    const std::vector<std::uint64_t> sums = SegmentSumsOf(SummedBytes(bytes_, header_));
-    Add(kSegmentSums, std::span<const std::uint64_t>(sums));
-    header_.file_size = bytes_.size();
-    header_.checksum = HeaderChecksum(header_, std::as_bytes(std::span(sums)));
-    std::memcpy(bytes_.data(), &header_, sizeof header_);
-    return std::move(bytes_);
+  bool Write(const FolderStamps& stamps, const KeptIndexSink& write) {
+    Header header{};
+    std::uint64_t end = sizeof(Header);
+    for (const Part& part : parts_) {
+      end = Aligned(end);
+      header.sections[part.section] = {end, part.bytes.size()};
+      end += part.bytes.size();
+    }
+    header.sections[kSegmentSums].offset = Aligned(end);
+    // The header goes last, once the sums are known; zeros hold its place.
+    const Header placeholder{};
+    if (!write(0, std::as_bytes(std::span(&placeholder, 1)))) {
+      return false;
+    }
+    constexpr std::array<std::byte, kAlignment> kZeros{};
+    SegmentSummer summer;
+    std::uint64_t at = sizeof(Header);
+    const auto put = [&](std::span<const std::byte> bytes) {
+      summer.Add(bytes);
+      const bool written = bytes.empty() || write(at, bytes);
+      at += bytes.size();
+      return written;
+    };
+    for (const Part& part : parts_) {
+      if (!put(std::span(kZeros).first(header.sections[part.section].offset - at)) ||
+          !put(part.bytes)) {
+        return false;
+      }
+    }
+    if (!put(std::span(kZeros).first(header.sections[kSegmentSums].offset - at))) {
+      return false;
+    }
+    const std::vector<std::uint64_t> sums = summer.Finish();
+    const std::span<const std::byte> sum_bytes = std::as_bytes(std::span(sums));
+    header.sections[kSegmentSums].size = sum_bytes.size();
+    header.magic = kMagic;
+    header.version = kVersion;
+    header.layout = kLayout;
+    header.stamps = stamps;
+    header.code_page = SystemCodePage();
+    header.file_size = at + sum_bytes.size();
+    header.checksum = HeaderChecksum(header, sum_bytes);
+    return (sum_bytes.empty() || write(at, sum_bytes)) &&
+           write(0, std::as_bytes(std::span(&header, 1)));
   }
 
  private:
-  Header header_{};
-  std::vector<std::byte> bytes_;
+  struct Part {
+    Section section;
+    std::span<const std::byte> bytes;
+  };
+  std::vector<Part> parts_;
 };
 
 // Checks every value that a lookup or an answer reads from the arrays, so that an index that
@@ -341,7 +414,8 @@ bool RowsAreSound(const SharedArray<Block>& rows, std::size_t details) {
 
 }  // namespace
 
-std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps) {
+bool WriteKeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps,
+                         const KeptIndexSink& write) {
   Writer writer;
   const auto add_block_index = [&](Section first, const BlockIndex& index) {
     writer.Add(first, index.ranges.span());
@@ -361,7 +435,19 @@ std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const Fol
   writer.AddTexts(kCodeEnds, database.codes);
   writer.AddTexts(kNameEnds, database.names);
   writer.AddTexts(kDetailEnds, database.details);
-  return writer.Finish(stamps);
+  return writer.Write(stamps, write);
+}
+
+std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps) {
+  std::vector<std::byte> bytes;
+  WriteKeptIndexBytes(database, stamps, [&](std::size_t offset, std::span<const std::byte> part) {
+    if (bytes.size() < offset + part.size()) {
+      bytes.resize(offset + part.size());
+    }
+    std::memcpy(bytes.data() + offset, part.data(), part.size());
+    return true;
+  });
+  return bytes;
 }
 
 namespace {

@@ -18,7 +18,14 @@ namespace zorvik {
 // file, with no parsing, and an open that answers a few addresses reads and checks only the
 // segments those answers touch.
 
-// The file's bytes for `database`, built from files whose stamps are `stamps`.
+// Writes the file's bytes for `database`, built from files whose stamps are `stamps`, through
+// write(offset, bytes): the arrays one after another, each from where it lies, then the header
+// at offset 0 again, now with its checksum. False as soon as a write fails.
+using KeptIndexSink = std::function<bool(std::size_t offset, std::span<const std::byte> bytes)>;
+bool WriteKeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps,
+                         const KeptIndexSink& write);
+
+// The same bytes in memory.
 std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps);
 
 // The database held in `bytes`, its arrays pointing into them (kept alive by `keeper`); none

@@ -186,10 +186,13 @@ TEST_F(KeptIndex, ADamagedOrForeignIndexFallsBackToTheTextFiles) {
   for (const auto& damage : cases) {
     SCOPED_TRACE(damage.name);
     WriteBytes(IndexInFolder(), damage.bytes);
-    const std::uint32_t address = 0x01000001;
-    const auto for_address = OpenAddressDatabaseFor(folder_.path(), std::span(&address, 1));
-    ASSERT_TRUE(for_address.has_value());
-    EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
+    {
+      // Its fall back writes the index anew while the database is in use.
+      const std::uint32_t address = 0x01000001;
+      const auto for_address = OpenAddressDatabaseFor(folder_.path(), std::span(&address, 1));
+      ASSERT_TRUE(for_address.has_value());
+      EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
+    }
     WriteBytes(IndexInFolder(), damage.bytes);
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
