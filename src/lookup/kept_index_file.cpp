@@ -227,7 +227,8 @@ void WriteKeptIndexBehind(const std::filesystem::path& folder, AddressDatabase& 
             // No index this time; the next open builds it again.
           }
         });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
+    // No thread to be had: written here, as before the caller answers.
     WriteKeptIndex(folder, database, stamps);
   }
 }
