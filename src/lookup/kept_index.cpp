@@ -16,7 +16,7 @@ namespace zorvik {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'Z', 'O', 'R', 'V', 'I', 'X', '\r', '\n'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 5;
 // The sizes of the records, which the compiler decides: an index of another build whose records
 // differ is not read.
 constexpr std::uint32_t kLayout = sizeof(AddressBlock) | sizeof(Ipv6Block) << 8 |
@@ -39,6 +39,10 @@ enum Section : std::uint8_t {
   kAsnPrefixes,
   kAsnPartOwners,
   kAsnCodes,
+  kCodePrefixes,
+  kCodeParts,
+  kCodeSearches,
+  kCodeRanges,
   kRows,
   kIpv6Rows,
   kAsnRows,
@@ -362,6 +366,62 @@ std::optional<BlockIndex> GetBlockIndex(const Reader& reader, Section first, std
                     std::move(*code_of_row)};
 }
 
+bool IsCodeOrNone(std::uint32_t code, std::size_t codes) {
+  return code == CodeIndex::kNoCode || (code < CodeIndex::kNoCode && code < codes);
+}
+
+// A prefix entry of the code index: a code, or parts within the parts' array.
+bool SoundCodePrefix(std::uint32_t entry, std::size_t parts, std::size_t codes) {
+  if ((entry & CodeIndex::kWhole) != 0) {
+    return (entry & ~CodeIndex::kWhole) <= 0xFFFFU && IsCodeOrNone(entry & 0xFFFFU, codes);
+  }
+  const std::uint32_t part_bits = entry & CodeIndex::kPartBitsMask;
+  const std::size_t first = entry >> CodeIndex::kPartBitsWidth;
+  return part_bits >= 1 && part_bits <= 16 && first <= parts &&
+         (std::size_t{1} << part_bits) <= parts - first;
+}
+
+// The code index, every value checked; an empty one when the file holds none (the answers then
+// come from the block index).
+std::optional<CodeIndex> GetCodeIndex(const Reader& reader, std::size_t codes) {
+  auto prefixes = reader.Get<std::uint32_t>(kCodePrefixes);
+  auto parts = reader.Get<std::uint16_t>(kCodeParts);
+  auto search_from = reader.Get<std::uint32_t>(kCodeSearches);
+  auto ranges = reader.Get<CodeIndex::Range>(kCodeRanges);
+  if (!prefixes || !parts || !search_from || !ranges) {
+    return std::nullopt;
+  }
+  if (prefixes->empty() && parts->empty() && search_from->empty() && ranges->empty()) {
+    return CodeIndex{};
+  }
+  if (prefixes->size() != 1U << 16 || ranges->empty() || (*ranges)[0].start != 0) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < ranges->size(); ++i) {
+    if (!IsCodeOrNone((*ranges)[i].code, codes) ||
+        (i > 0 && (*ranges)[i - 1].start >= (*ranges)[i].start)) {
+      return std::nullopt;
+    }
+  }
+  for (const std::uint32_t entry : *prefixes) {
+    if (!SoundCodePrefix(entry, parts->size(), codes)) {
+      return std::nullopt;
+    }
+  }
+  for (const std::uint16_t part : *parts) {
+    if (part >= CodeIndex::kSearch ? std::size_t{part} - CodeIndex::kSearch >= search_from->size()
+                                   : !IsCodeOrNone(part, codes)) {
+      return std::nullopt;
+    }
+  }
+  if (!std::all_of(search_from->begin(), search_from->end(),
+                   [&](std::uint32_t range) { return range < ranges->size(); })) {
+    return std::nullopt;
+  }
+  return CodeIndex{std::move(*prefixes), std::move(*parts), std::move(*search_from),
+                   std::move(*ranges)};
+}
+
 std::optional<Ipv6Index> GetIpv6Index(const Reader& reader, std::size_t rows, std::size_t codes) {
   auto ranges = reader.Get<Ipv6Index::Range>(kIpv6Ranges);
   auto entries = reader.Get<std::uint32_t>(kIpv6Entries);
@@ -424,6 +484,10 @@ bool WriteKeptIndexBytes(const AddressDatabase& database, const FolderStamps& st
     writer.Add(static_cast<Section>(first + 3), index.code_of_row.span());
   };
   add_block_index(kIpv4Ranges, database.index);
+  writer.Add(kCodePrefixes, database.code_index.prefixes.span());
+  writer.Add(kCodeParts, database.code_index.parts.span());
+  writer.Add(kCodeSearches, database.code_index.search_from.span());
+  writer.Add(kCodeRanges, database.code_index.ranges.span());
   writer.Add(kIpv6Ranges, database.ipv6_index.ranges.span());
   writer.Add(kIpv6Entries, database.ipv6_index.entries.span());
   writer.Add(kIpv6Nodes, database.ipv6_index.nodes.span());
@@ -536,6 +600,65 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
   return owner;
 }
 
+// The code of `address` as CodeOfAddress finds it, reached through reads that are each
+// checked against the index's bounds and segment sums before their value is used; none when a
+// check fails or CodeOfAddress would find another code.
+std::optional<std::uint32_t> CheckedCode(const CodeIndex& index, SegmentCheck& check,
+                                         std::size_t codes, std::uint32_t address) {
+  if (index.prefixes.size() != 1U << 16 || index.ranges.empty()) {
+    return std::nullopt;
+  }
+  const std::uint32_t& prefix = index.prefixes[address >> 16];
+  if (!check.Holds(&prefix, sizeof prefix) || !SoundCodePrefix(prefix, index.parts.size(), codes)) {
+    return std::nullopt;
+  }
+  std::uint32_t code = prefix & 0xFFFFU;
+  if ((prefix & CodeIndex::kWhole) == 0) {
+    const std::uint16_t& part =
+        index.parts[(prefix >> CodeIndex::kPartBitsWidth) +
+                    ((address & 0xFFFFU) >> (16 - (prefix & CodeIndex::kPartBitsMask)))];
+    if (!check.Holds(&part, sizeof part)) {
+      return std::nullopt;
+    }
+    code = part;
+  }
+  if (code >= CodeIndex::kSearch) {
+    const std::size_t search = code - CodeIndex::kSearch;
+    if (search >= index.search_from.size() ||
+        !check.Holds(&index.search_from[search], sizeof(std::uint32_t))) {
+      return std::nullopt;
+    }
+    // The ranges from the one named on, each checked and ascending, to the last that starts at
+    // or below the address.
+    const std::size_t first = index.search_from[search];
+    std::size_t range = first;
+    if (range >= index.ranges.size() ||
+        !check.Holds(&index.ranges[range], sizeof(CodeIndex::Range)) ||
+        index.ranges[range].start > address) {
+      return std::nullopt;
+    }
+    while (range + 1 < index.ranges.size()) {
+      const CodeIndex::Range& next = index.ranges[range + 1];
+      if (!check.Holds(&next, sizeof next) || next.start <= index.ranges[range].start) {
+        return std::nullopt;
+      }
+      if (next.start > address) {
+        break;
+      }
+      ++range;
+    }
+    code = index.ranges[range].code;
+    // SearchCodeRanges steps through a few ranges, then searches the rest, checked too.
+    if (range - first >= 8 && !check.HoldsAll(index.ranges)) {
+      return std::nullopt;
+    }
+  }
+  if (!IsCodeOrNone(code, codes) || CodeOfAddress(index, address) != code) {
+    return std::nullopt;
+  }
+  return code;
+}
+
 }  // namespace
 
 std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes,
@@ -573,10 +696,29 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
   AddressDatabase database;
   database.index = BlockIndex{std::move(*ranges), std::move(*prefixes), std::move(*part_owners),
                               std::move(*code_of_row)};
+  auto code_prefixes = reader.Get<std::uint32_t>(kCodePrefixes);
+  auto code_parts = reader.Get<std::uint16_t>(kCodeParts);
+  auto code_searches = reader.Get<std::uint32_t>(kCodeSearches);
+  auto code_ranges = reader.Get<CodeIndex::Range>(kCodeRanges);
+  if (!code_prefixes || !code_parts || !code_searches || !code_ranges) {
+    return std::nullopt;
+  }
+  // Without a code index the answers come from the block index; with one, both must agree.
+  if (!code_prefixes->empty()) {
+    database.code_index = CodeIndex{std::move(*code_prefixes), std::move(*code_parts),
+                                    std::move(*code_searches), std::move(*code_ranges)};
+  }
   for (const std::uint32_t address : addresses) {
     const auto row = CheckedOwnerRow(database.index, check, address);
     if (!row || (*row != BlockIndex::kNoRow && database.index.code_of_row[*row] >= codes->size())) {
       return std::nullopt;
+    }
+    if (!database.code_index.prefixes.empty()) {
+      const auto code = CheckedCode(database.code_index, check, codes->size(), address);
+      if (!code || *code != (*row == BlockIndex::kNoRow ? CodeIndex::kNoCode
+                                                        : database.index.code_of_row[*row])) {
+        return std::nullopt;
+      }
     }
   }
   database.codes = std::move(*codes);
@@ -614,12 +756,14 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
     return std::nullopt;
   }
   auto index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size());
+  auto code_index = GetCodeIndex(reader, codes->size());
   auto ipv6_index = GetIpv6Index(reader, ipv6_rows->size(), codes->size());
   auto asn_index = GetBlockIndex(reader, kAsnRanges, asn_rows->size(), codes->size());
-  if (!index || !ipv6_index || !asn_index) {
+  if (!index || !code_index || !ipv6_index || !asn_index) {
     return std::nullopt;
   }
   database.index = std::move(*index);
+  database.code_index = std::move(*code_index);
   database.ipv6_index = std::move(*ipv6_index);
   database.asn_index = std::move(*asn_index);
   database.rows = std::move(*rows);

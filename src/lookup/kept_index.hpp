@@ -37,10 +37,11 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
                                              const FolderStamps& stamps);
 
 // The same, checking only what answers for `addresses` read: the header, the code and name
-// tables, and each value on the way to those addresses' owners, in bounds and against the sums
-// of the segments it lies in. The database holds only the IPv4 index, the codes and the names,
-// and answers only `addresses`, plainly (owner, code, name); none when a check fails, and then
-// the whole index may be damaged.
+// tables, and each value on the way to those addresses' owners and codes, in bounds and against
+// the sums of the segments it lies in, the code index's code the same as the owner's. The
+// database holds only the IPv4 index, the code index, the codes and the names, and answers only
+// `addresses`, plainly (owner, code, name); none when a check fails, and then the whole index
+// may be damaged.
 //
 // When `fill` is given, the bytes are not yet read: fill(offset, size) reads that part of the
 // file into the same place of `bytes` (false when it cannot), and is called for each part before
