@@ -363,12 +363,11 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     std::printf("  %-44s %8.1f ns\n", "FindOwners (batches, with the code), per lookup", *batch_ns);
   }
   const CodeIndex& code_index = context.database.code_index;
-  std::printf("  %-44s %8.1f MB  (%zu ranges of %zu, %zu parts, %zu searched)\n", "code index",
-              (code_index.prefixes.span().size_bytes() + code_index.parts.span().size_bytes() +
-               code_index.search_from.span().size_bytes() + code_index.ranges.span().size_bytes()) /
+  std::printf("  %-44s %8.1f MB  (%zu parts)\n", "code index",
+              static_cast<double>(code_index.prefixes.span().size_bytes() +
+                                  code_index.parts.span().size_bytes()) /
                   1e6,
-              code_index.ranges.size(), context.database.index.ranges.size(),
-              code_index.parts.size(), code_index.search_from.size());
+              code_index.parts.size());
   if (answer_ns) {
     std::printf("  %-44s %8.1f ns  (target <= %.0f: %s)\n", "LookupAddressValue (code and name)",
                 *answer_ns, kAnswerTarget, *answer_ns <= kAnswerTarget ? "met" : "MISSED");

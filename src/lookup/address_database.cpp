@@ -129,7 +129,7 @@ CodeAnswer AnswerOfCode(const AddressDatabase& database, CodeId code) {
 
 CodeAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
   if (!database.code_index.prefixes.empty()) {
-    const std::uint32_t code = CodeOfAddress(database.code_index, address);
+    const std::uint32_t code = CodeOfAddress(database.code_index, database.index, address);
     return code == CodeIndex::kNoCode ? CodeAnswer{} : AnswerOfCode(database, code);
   }
   const BlockIndex::Owner owner = FindOwner(database.index, address);

@@ -15,16 +15,21 @@ constexpr std::size_t kPrefixes = std::size_t{1} << 16;
 constexpr std::uint64_t kMostPartsPerRange = 16;
 // Part numbers above the width of the prefix entry's bits do not fit.
 constexpr std::size_t kMostParts = std::size_t{1} << (31 - CodeIndex::kPartBitsWidth);
-constexpr std::size_t kMostSearches = 0x10000U - CodeIndex::kSearch;
+
+// A range of the addresses of one code (or kNoCode), up to the next one's start.
+struct CodeRange {
+  std::uint32_t start;
+  std::uint32_t code;
+};
 
 // The block index's ranges with their rows' codes, neighbours of one code joined; none when a
 // code does not fit.
-std::optional<std::vector<CodeIndex::Range>> RangesByCode(const BlockIndex& index) {
-  std::vector<CodeIndex::Range> ranges;
+std::optional<std::vector<CodeRange>> RangesByCode(const BlockIndex& index) {
+  std::vector<CodeRange> ranges;
   for (const BlockIndex::Range& range : index.ranges) {
     const std::uint32_t code =
         range.row == BlockIndex::kNoRow ? CodeIndex::kNoCode : index.code_of_row[range.row];
-    if (code > CodeIndex::kNoCode) {
+    if (range.row != BlockIndex::kNoRow && code >= CodeIndex::kNoCode) {
       return std::nullopt;
     }
     if (ranges.empty() || ranges.back().code != code) {
@@ -37,11 +42,11 @@ std::optional<std::vector<CodeIndex::Range>> RangesByCode(const BlockIndex& inde
 // How finely each prefix with range starts inside it is cut: as fine as their coarsest
 // alignment needs, within the bound. The entries of the others are left at kWhole. The number
 // of parts, or none when it does not fit.
-std::optional<std::size_t> CutPrefixes(const std::vector<CodeIndex::Range>& ranges,
+std::optional<std::size_t> CutPrefixes(const std::vector<CodeRange>& ranges,
                                        std::vector<std::uint32_t>& prefixes) {
   std::vector<std::uint32_t> starts(kPrefixes, 0);
   std::vector<std::uint8_t> aligned_bits(kPrefixes, 16);
-  for (const CodeIndex::Range& range : ranges) {
+  for (const CodeRange& range : ranges) {
     if ((range.start & 0xFFFFU) != 0) {
       ++starts[range.start >> 16];
       std::uint8_t& bits = aligned_bits[range.start >> 16];
@@ -69,22 +74,6 @@ std::optional<std::size_t> CutPrefixes(const std::vector<CodeIndex::Range>& rang
 
 }  // namespace
 
-std::uint32_t SearchCodeRanges(const CodeIndex& index, std::uint32_t first, std::uint32_t address) {
-  // A part rarely holds more than a few range starts: step through those, then search the rest.
-  auto range = index.ranges.begin() + first;
-  constexpr int kSteps = 8;
-  for (int step = 0; step < kSteps; ++step) {
-    if (range + 1 == index.ranges.end() || range[1].start > address) {
-      return range->code;
-    }
-    ++range;
-  }
-  const auto starts_after = [](std::uint32_t value, const CodeIndex::Range& next) {
-    return value < next.start;
-  };
-  return (std::upper_bound(range, index.ranges.end(), address, starts_after) - 1)->code;
-}
-
 CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes) {
   if (codes > CodeIndex::kNoCode || index.ranges.empty()) {
     return {};
@@ -93,17 +82,15 @@ CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes) {
   if (!by_code) {
     return {};
   }
-  std::vector<CodeIndex::Range>& ranges = *by_code;
+  std::vector<CodeRange>& ranges = *by_code;
   std::vector<std::uint32_t> prefixes(kPrefixes);
   const auto part_count = CutPrefixes(ranges, prefixes);
   if (!part_count) {
     return {};
   }
   std::vector<std::uint16_t> parts(*part_count);
-  std::vector<std::uint32_t> search_from;
   // Each range owns the prefixes it covers whole and the parts it covers whole in the prefixes
-  // it only meets; the part that it starts inside of, if it is the first range to do so, is
-  // searched from the range before, which holds that part's first address.
+  // it only meets; a part that it starts inside of is left to the block index.
   for (std::size_t range = 0; range < ranges.size(); ++range) {
     const std::uint64_t start = ranges[range].start;
     const std::uint64_t end = range + 1 < ranges.size() ? ranges[range + 1].start : kAddressSpace;
@@ -125,21 +112,12 @@ CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes) {
       if (first_whole < end_whole) {
         std::fill(owners + first_whole, owners + end_whole, code);
       }
-      if ((from & within_part) == 0) {
-        continue;
-      }
-      const std::uint32_t previous_start = ranges[range - 1].start;
-      if ((previous_start & 0xFFFFU) <= (from & ~within_part) || previous_start >> 16 != prefix) {
-        if (search_from.size() == kMostSearches) {
-          return {};
-        }
-        owners[from >> shift] = static_cast<std::uint16_t>(CodeIndex::kSearch + search_from.size());
-        search_from.push_back(static_cast<std::uint32_t>(range - 1));
+      if ((from & within_part) != 0) {
+        owners[from >> shift] = CodeIndex::kAskRows;
       }
     }
   }
-  return {SharedArray(std::move(prefixes)), SharedArray(std::move(parts)),
-          SharedArray(std::move(search_from)), SharedArray(std::move(ranges))};
+  return {SharedArray(std::move(prefixes)), SharedArray(std::move(parts))};
 }
 
 }  // namespace zorvik

@@ -41,8 +41,6 @@ enum Section : std::uint8_t {
   kAsnCodes,
   kCodePrefixes,
   kCodeParts,
-  kCodeSearches,
-  kCodeRanges,
   kRows,
   kIpv6Rows,
   kAsnRows,
@@ -386,40 +384,27 @@ bool SoundCodePrefix(std::uint32_t entry, std::size_t parts, std::size_t codes) 
 std::optional<CodeIndex> GetCodeIndex(const Reader& reader, std::size_t codes) {
   auto prefixes = reader.Get<std::uint32_t>(kCodePrefixes);
   auto parts = reader.Get<std::uint16_t>(kCodeParts);
-  auto search_from = reader.Get<std::uint32_t>(kCodeSearches);
-  auto ranges = reader.Get<CodeIndex::Range>(kCodeRanges);
-  if (!prefixes || !parts || !search_from || !ranges) {
+  if (!prefixes || !parts) {
     return std::nullopt;
   }
-  if (prefixes->empty() && parts->empty() && search_from->empty() && ranges->empty()) {
-    return CodeIndex{};
+  if (prefixes->empty()) {
+    return parts->empty() ? std::optional(CodeIndex{}) : std::nullopt;
   }
-  if (prefixes->size() != 1U << 16 || ranges->empty() || (*ranges)[0].start != 0) {
+  // Its codes are 16 bits wide, two values taken for marks.
+  if (prefixes->size() != 1U << 16 || codes > CodeIndex::kNoCode) {
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < ranges->size(); ++i) {
-    if (!IsCodeOrNone((*ranges)[i].code, codes) ||
-        (i > 0 && (*ranges)[i - 1].start >= (*ranges)[i].start)) {
-      return std::nullopt;
-    }
-  }
-  for (const std::uint32_t entry : *prefixes) {
-    if (!SoundCodePrefix(entry, parts->size(), codes)) {
-      return std::nullopt;
-    }
-  }
-  for (const std::uint16_t part : *parts) {
-    if (part >= CodeIndex::kSearch ? std::size_t{part} - CodeIndex::kSearch >= search_from->size()
-                                   : !IsCodeOrNone(part, codes)) {
-      return std::nullopt;
-    }
-  }
-  if (!std::all_of(search_from->begin(), search_from->end(),
-                   [&](std::uint32_t range) { return range < ranges->size(); })) {
+  const bool sound = std::all_of(prefixes->begin(), prefixes->end(),
+                                 [&](std::uint32_t entry) {
+                                   return SoundCodePrefix(entry, parts->size(), codes);
+                                 }) &&
+                     std::all_of(parts->begin(), parts->end(), [&](std::uint16_t part) {
+                       return part == CodeIndex::kAskRows || IsCodeOrNone(part, codes);
+                     });
+  if (!sound) {
     return std::nullopt;
   }
-  return CodeIndex{std::move(*prefixes), std::move(*parts), std::move(*search_from),
-                   std::move(*ranges)};
+  return CodeIndex{std::move(*prefixes), std::move(*parts)};
 }
 
 std::optional<Ipv6Index> GetIpv6Index(const Reader& reader, std::size_t rows, std::size_t codes) {
@@ -486,8 +471,6 @@ bool WriteKeptIndexBytes(const AddressDatabase& database, const FolderStamps& st
   add_block_index(kIpv4Ranges, database.index);
   writer.Add(kCodePrefixes, database.code_index.prefixes.span());
   writer.Add(kCodeParts, database.code_index.parts.span());
-  writer.Add(kCodeSearches, database.code_index.search_from.span());
-  writer.Add(kCodeRanges, database.code_index.ranges.span());
   writer.Add(kIpv6Ranges, database.ipv6_index.ranges.span());
   writer.Add(kIpv6Entries, database.ipv6_index.entries.span());
   writer.Add(kIpv6Nodes, database.ipv6_index.nodes.span());
@@ -601,11 +584,13 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
 }
 
 // The code of `address` as CodeOfAddress finds it, reached through reads that are each
-// checked against the index's bounds and segment sums before their value is used; none when a
-// check fails or CodeOfAddress would find another code.
-std::optional<std::uint32_t> CheckedCode(const CodeIndex& index, SegmentCheck& check,
-                                         std::size_t codes, std::uint32_t address) {
-  if (index.prefixes.size() != 1U << 16 || index.ranges.empty()) {
+// checked against the index's bounds and segment sums before their value is used, `owner_code`
+// standing for the block index's answer; none when a check fails, the code is not that answer
+// or CodeOfAddress would find another.
+std::optional<std::uint32_t> CheckedCode(const CodeIndex& index, const BlockIndex& rows,
+                                         SegmentCheck& check, std::size_t codes,
+                                         std::uint32_t owner_code, std::uint32_t address) {
+  if (index.prefixes.size() != 1U << 16) {
     return std::nullopt;
   }
   const std::uint32_t& prefix = index.prefixes[address >> 16];
@@ -620,40 +605,9 @@ std::optional<std::uint32_t> CheckedCode(const CodeIndex& index, SegmentCheck& c
     if (!check.Holds(&part, sizeof part)) {
       return std::nullopt;
     }
-    code = part;
+    code = part == CodeIndex::kAskRows ? owner_code : part;
   }
-  if (code >= CodeIndex::kSearch) {
-    const std::size_t search = code - CodeIndex::kSearch;
-    if (search >= index.search_from.size() ||
-        !check.Holds(&index.search_from[search], sizeof(std::uint32_t))) {
-      return std::nullopt;
-    }
-    // The ranges from the one named on, each checked and ascending, to the last that starts at
-    // or below the address.
-    const std::size_t first = index.search_from[search];
-    std::size_t range = first;
-    if (range >= index.ranges.size() ||
-        !check.Holds(&index.ranges[range], sizeof(CodeIndex::Range)) ||
-        index.ranges[range].start > address) {
-      return std::nullopt;
-    }
-    while (range + 1 < index.ranges.size()) {
-      const CodeIndex::Range& next = index.ranges[range + 1];
-      if (!check.Holds(&next, sizeof next) || next.start <= index.ranges[range].start) {
-        return std::nullopt;
-      }
-      if (next.start > address) {
-        break;
-      }
-      ++range;
-    }
-    code = index.ranges[range].code;
-    // SearchCodeRanges steps through a few ranges, then searches the rest, checked too.
-    if (range - first >= 8 && !check.HoldsAll(index.ranges)) {
-      return std::nullopt;
-    }
-  }
-  if (!IsCodeOrNone(code, codes) || CodeOfAddress(index, address) != code) {
+  if (code != owner_code || CodeOfAddress(index, rows, address) != code) {
     return std::nullopt;
   }
   return code;
@@ -698,15 +652,15 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
                               std::move(*code_of_row)};
   auto code_prefixes = reader.Get<std::uint32_t>(kCodePrefixes);
   auto code_parts = reader.Get<std::uint16_t>(kCodeParts);
-  auto code_searches = reader.Get<std::uint32_t>(kCodeSearches);
-  auto code_ranges = reader.Get<CodeIndex::Range>(kCodeRanges);
-  if (!code_prefixes || !code_parts || !code_searches || !code_ranges) {
+  if (!code_prefixes || !code_parts) {
     return std::nullopt;
   }
   // Without a code index the answers come from the block index; with one, both must agree.
   if (!code_prefixes->empty()) {
-    database.code_index = CodeIndex{std::move(*code_prefixes), std::move(*code_parts),
-                                    std::move(*code_searches), std::move(*code_ranges)};
+    if (codes->size() > CodeIndex::kNoCode) {
+      return std::nullopt;
+    }
+    database.code_index = CodeIndex{std::move(*code_prefixes), std::move(*code_parts)};
   }
   for (const std::uint32_t address : addresses) {
     const auto row = CheckedOwnerRow(database.index, check, address);
@@ -714,9 +668,10 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
       return std::nullopt;
     }
     if (!database.code_index.prefixes.empty()) {
-      const auto code = CheckedCode(database.code_index, check, codes->size(), address);
-      if (!code || *code != (*row == BlockIndex::kNoRow ? CodeIndex::kNoCode
-                                                        : database.index.code_of_row[*row])) {
+      const std::uint32_t owner_code =
+          *row == BlockIndex::kNoRow ? CodeIndex::kNoCode : database.index.code_of_row[*row];
+      if (!CheckedCode(database.code_index, database.index, check, codes->size(), owner_code,
+                       address)) {
         return std::nullopt;
       }
     }

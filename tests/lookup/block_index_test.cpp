@@ -104,32 +104,36 @@ TEST(BlockIndex, CodesAtTheEdgesOfTheAddressSpace) {
   ExpectScanAnswers(database, rows, {0, 1, 0xFFFFF, 0x100000, 0xFFFFFFFEU, 0xFFFFFFFFU}, "edges");
 }
 
-// Tables whose codes or searched parts do not fit the code index's 16-bit entries: it is left
-// empty and the answers come from the block index.
-TEST(BlockIndex, CodesBeyondTheCodeIndexComeFromTheRows) {
+// A part that several ranges start in is left to the block index, and a table whose codes do not
+// fit the code index's 16-bit entries leaves it empty: the answers then come from the rows.
+TEST(BlockIndex, CodesTheCodeIndexLeavesToTheRows) {
   std::vector<AddressBlock> many_codes = {Block(0x0A000000U, 256), Block(0x0A000100U, 256)};
-  many_codes[0].cc = CodeIndex::kNoCode;
-  many_codes[1].cc = CodeIndex::kNoCode + 1;
-  // One range start at an odd address in each of 40,000 prefixes: a part to search in each.
-  std::vector<AddressBlock> many_searches;
-  for (std::uint32_t prefix = 0; prefix < 40000; ++prefix) {
-    many_searches.push_back(Block(prefix << 16 | 1, 0xFFFF));
-    many_searches.back().cc = prefix % 2;
+  many_codes[0].cc = CodeIndex::kNoCode - 1;
+  many_codes[1].cc = CodeIndex::kNoCode;
+  // A start at an odd address and one just above it in each of 2,000 prefixes: parts to ask.
+  std::vector<AddressBlock> parts_to_ask;
+  for (std::uint32_t prefix = 0; prefix < 2000; ++prefix) {
+    parts_to_ask.push_back(Block(prefix << 16 | 1, 1));
+    parts_to_ask.push_back(Block(prefix << 16 | 2, 0xFFFE));
+    parts_to_ask[2 * prefix].cc = 1;
+    parts_to_ask[2 * prefix + 1].cc = 2;
   }
   const struct {
     const char* what;
     const std::vector<AddressBlock>& rows;
     CodeId codes;
+    bool built;
   } cases[] = {
-      {"more codes than 16 bits hold besides the marks", many_codes, CodeIndex::kNoCode + 2},
-      {"more parts to search than the marks number", many_searches, 2},
+      {"more codes than 16 bits hold besides the marks", many_codes, CodeIndex::kNoCode + 1, false},
+      {"parts that several ranges start in", parts_to_ask, 3, true},
   };
   for (const auto& c : cases) {
     const AddressDatabase database = DatabaseOf(c.rows, c.codes);
-    EXPECT_TRUE(database.code_index.prefixes.empty()) << c.what;
+    EXPECT_EQ(database.code_index.prefixes.empty(), !c.built) << c.what;
     std::vector<std::uint32_t> addresses{0, 0xFFFFFFFFU};
-    for (std::size_t row = 0; row < c.rows.size(); row += 97) {
-      addresses.insert(addresses.end(), {c.rows[row].start - 1, c.rows[row].start});
+    for (std::size_t row = 0; row < c.rows.size(); row += 7) {
+      const std::uint32_t start = c.rows[row].start;
+      addresses.insert(addresses.end(), {start - 1, start, start + 1, start + 2});
     }
     ExpectScanAnswers(database, c.rows, addresses, c.what);
   }
@@ -300,7 +304,7 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
     for (std::uint32_t offset = 0; offset < 0x10000U; ++offset) {
       ASSERT_EQ(FindBlock(index, c.prefix + offset), owner[offset])
           << c.what << ", address " << c.prefix + offset;
-      ASSERT_EQ(CodeOfAddress(codes, c.prefix + offset),
+      ASSERT_EQ(CodeOfAddress(codes, index, c.prefix + offset),
                 owner[offset] ? rows[*owner[offset]].cc : CodeIndex::kNoCode)
           << c.what << ", address " << c.prefix + offset;
     }

@@ -288,14 +288,14 @@ TEST_F(KeptIndex, AnIndexIsReadOnlyWithTheStampsItWasBuiltFrom) {
 // answer from the rows.
 TEST_F(KeptIndex, AnIndexWithoutItsCodeIndexAnswersFromTheRows) {
   std::string apnic;
-  for (std::uint32_t code = 0; code <= CodeIndex::kNoCode; ++code) {
+  for (std::uint32_t code = 0; code < CodeIndex::kNoCode; ++code) {
     apnic += "apnic|C" + std::to_string(code) + "|ipv4|1." + std::to_string(code >> 8) + "." +
              std::to_string(code & 255) + ".0|256|20110811|assigned\n";
   }
   apnic += "apnic|JP|ipv4|2.0.0.0|256|20110811|assigned\n";
   Write(folder_, apnic);
   ASSERT_EQ(Open().from_index, false);
-  const std::uint32_t addresses[] = {0x02000001, 0x01000001, 0x01FF0001};
+  const std::uint32_t addresses[] = {0x02000001, 0x01000001, 0x03000001};
   for (const bool for_addresses : {true, false}) {
     const auto database = for_addresses ? OpenAddressDatabaseFor(folder_.path(), addresses)
                                         : OpenAddressDatabase(folder_.path());
