@@ -26,6 +26,7 @@ struct CodeRange {
 // code does not fit.
 std::optional<std::vector<CodeRange>> RangesByCode(const BlockIndex& index) {
   std::vector<CodeRange> ranges;
+  ranges.reserve(index.ranges.size());
   for (const BlockIndex::Range& range : index.ranges) {
     const std::uint32_t code =
         range.row == BlockIndex::kNoRow ? CodeIndex::kNoCode : index.code_of_row[range.row];
