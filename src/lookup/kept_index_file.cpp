@@ -1,5 +1,6 @@
 #include "lookup/kept_index_file.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -94,10 +95,29 @@ bool WriteFile(const std::filesystem::path& path, const AddressDatabase& databas
   return std::fclose(file) == 0 && written;
 }
 
+// Removes the temporary files that writers of `path` ended before renaming (a process killed
+// while it wrote), each as large as the index. One of a writer that is still at work is younger
+// than a minute; should it be older, that writer's rename fails and it leaves the index as it
+// was, which the next open builds again.
+void RemoveLeftTemporaries(const std::filesystem::path& path) {
+  const std::string prefix = path.filename().string() + ".tmp-";
+  std::error_code error;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator entry(path.parent_path(), error), end;
+       !error && entry != end; entry.increment(error)) {
+    std::error_code ignored;
+    if (entry->path().filename().string().starts_with(prefix) &&
+        now - entry->last_write_time(ignored) > std::chrono::minutes(1) && !ignored) {
+      std::filesystem::remove(entry->path(), ignored);
+    }
+  }
+}
+
 // Writes the kept index to a temporary file beside `path` and renames it into place, so that a
 // reader sees the old file or the new one whole, and two writers at once do not mix their bytes.
 bool WriteInPlace(const std::filesystem::path& path, const AddressDatabase& database,
                   const FolderStamps& stamps) {
+  RemoveLeftTemporaries(path);
   std::random_device device;
   std::filesystem::path temporary = path;
   temporary += ".tmp-" + std::to_string(device()) + std::to_string(device());

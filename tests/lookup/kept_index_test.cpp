@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -227,6 +228,25 @@ TEST_F(KeptIndex, TwoBuildersAtOnceLeaveAWholeIndex) {
     ++files;
   }
   EXPECT_EQ(files, 7U);
+}
+
+// A process killed while it wrote the index leaves its temporary file, as large as the index;
+// the next writer takes away those of writers long gone, and leaves one that may be at work.
+TEST_F(KeptIndex, TemporaryFilesOfKilledWritersAreRemovedByTheNextWriter) {
+  const auto left = [&](std::string_view name, std::chrono::seconds age) {
+    const std::filesystem::path path =
+        folder_.Write(std::string(kKeptIndexFileName) + std::string(name), "part of an index");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
+    return path;
+  };
+  const auto killed = left(".tmp-123456", std::chrono::minutes(5));
+  const auto at_work = left(".tmp-789012", std::chrono::seconds(5));
+  const auto other = left(".old", std::chrono::minutes(5));
+  ASSERT_TRUE(WriteIndexFor(folder_.path()));
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_TRUE(std::filesystem::exists(at_work));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
 }
 
 TEST_F(KeptIndex, AnIndexThatCannotBeWrittenInTheDataFolderGoesToTheCacheFolder) {
