@@ -144,6 +144,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # the package depends on it when it holds the window. zorvik-update (and the window's first
 # run) loads libcurl by name, which the library search cannot see, and fetches over HTTPS.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+if(ZORVIK_GLIBC_VERSION MATCHES "^([0-9]+)\\.([0-9]+)$")
+  math(EXPR next_minor "${CMAKE_MATCH_2} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", libc6 (>= ${ZORVIK_GLIBC_VERSION}), libc6 (<< ${CMAKE_MATCH_1}.${next_minor})")
+endif()
 if(TARGET zorvik)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-ipafont-gothic")
 endif()
