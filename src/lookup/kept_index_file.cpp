@@ -192,6 +192,9 @@ std::optional<AddressDatabase> OpenKeptIndexFor(const std::filesystem::path& fol
     if (file == nullptr || buffer == nullptr) {
       continue;
     }
+    // Each part straight into its place with one read: through the stream's own buffer a part
+    // took several.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     const std::span<std::byte> bytes(buffer.get(), static_cast<std::size_t>(size));
     const KeptIndexFill fill = [&](std::size_t offset, std::size_t length) {
       return offset <= bytes.size() && length <= bytes.size() - offset &&
