@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +40,43 @@ class AnswerFormatter {
                    const PieceEnds& piece) const;
 
   [[nodiscard]] const AddressDatabase& database() const { return database_; }
+  [[nodiscard]] OutputFormat format() const { return format_; }
+
+  // For plain answers written many at a time: what follows the input on the line of an address,
+  // "<TAB>CC<TAB>NAME<LF>", or "<TAB><TAB><LF>" when no block holds it.
+  // Each ending's first kPlainSlot bytes are kept in a slot of their own, so that copying it is
+  // one copy of a fixed size; the rest, rarely any, is in PlainEndingRest.
+  static constexpr std::size_t kPlainSlot = 64;
+  struct PlainEnding {
+    const char* slot;  // kPlainSlot bytes, the ending first
+    std::size_t size;
+  };
+  // The ending of an IPv4 address's line, from its owner in database().index (see FindOwners).
+  [[nodiscard]] PlainEnding PlainEndingOf(BlockIndex::Owner owner) const {
+    const std::size_t code = SlotOf(owner);
+    return {plain_slots_.data() + code * kPlainSlot, plain_ending_sizes_[code]};
+  }
+  [[nodiscard]] std::string_view PlainEndingRest(BlockIndex::Owner owner) const {
+    return std::string_view(plain_ending_of_code_[SlotOf(owner)]).substr(kPlainSlot);
+  }
+  // The longest ending.
+  [[nodiscard]] std::size_t LongestPlainEnding() const { return longest_plain_ending_; }
 
  private:
+  // The code's slot, or the one after them for no block.
+  [[nodiscard]] std::size_t SlotOf(BlockIndex::Owner owner) const {
+    return owner.row == BlockIndex::kNoRow ? plain_ending_of_code_.size() - 1 : owner.cc;
+  }
+
   const AddressDatabase& database_;
   OutputFormat format_;
-  // "<TAB>CC<TAB>NAME<LF>" for each country code, so that a plain line is two copies.
+  // "<TAB>CC<TAB>NAME<LF>" for each country code, so that a plain line is two copies, and last
+  // "<TAB><TAB><LF>", for no block.
   std::vector<std::string> plain_ending_of_code_;
+  // The same in slots of kPlainSlot bytes (see PlainEndingOf).
+  std::vector<char> plain_slots_;
+  std::vector<std::size_t> plain_ending_sizes_;
+  std::size_t longest_plain_ending_ = 0;
 };
 
 }  // namespace zorvik
