@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #else
-#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -51,44 +48,6 @@ std::size_t ChunkReader::ReadMore(std::string& chunk) {
     at_end_ = true;
   }
   return got;
-}
-
-bool ChunkReader::InputWaiting(std::chrono::milliseconds patience) const {
-  if (at_end_) {
-    return true;
-  }
-#ifdef _WIN32
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK:
-      return true;
-    case FILE_TYPE_PIPE: {
-      // A pipe cannot be waited on here, so it is looked at each millisecond. A pipe whose
-      // writer has gone fails the peek; the read then returns the end at once.
-      const auto give_up = std::chrono::steady_clock::now() + patience;
-      for (;;) {
-        DWORD available = 0;
-        if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) == 0 || available > 0) {
-          return true;
-        }
-        if (std::chrono::steady_clock::now() >= give_up) {
-          return false;
-        }
-        Sleep(1);
-      }
-    }
-    default:
-      return false;  // a console: a person types, so every answer is wanted at once
-  }
-#else
-  pollfd input{descriptor_, POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = poll(&input, 1, static_cast<int>(patience.count()));
-  } while (ready < 0 && errno == EINTR);
-  // A descriptor poll cannot wait on is read as before; an error shows in the read.
-  return ready != 0;
-#endif
 }
 
 std::size_t ChunkReader::PlaceCarry(std::string& storage) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -26,11 +25,6 @@ class ChunkReader {
   // of the input can end without a line end. Nothing at the end of the input or after a read
   // error. The storage of one chunk can hold the next, its memory used again.
   std::optional<std::string_view> Next(std::string& storage);
-
-  // Whether a read would return without waiting for a writer, within `patience`: more input
-  // is waiting, or the input is a file, or it has ended. False at a terminal where nothing
-  // more was typed, or at the end of a pipe whose writer is slower than the reader.
-  [[nodiscard]] bool InputWaiting(std::chrono::milliseconds patience) const;
 
   [[nodiscard]] int read_error() const { return read_error_; }
 

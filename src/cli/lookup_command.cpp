@@ -1,14 +1,17 @@
 #include "cli/lookup_command.hpp"
 
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,9 +80,6 @@ class AnswerWriter {
   int write_error_ = 0;
 };
 
-// How long the stream waits for more input before it writes the answers it has.
-constexpr std::chrono::milliseconds kWriterPatience{5};
-
 // One chunk of input on its way through the workers. Jobs are used again, their buffers with
 // them, so that the stream allocates no memory once every job has seen a chunk.
 struct Job {
@@ -108,55 +108,134 @@ void AnswerInTurn(const AnswerFormatter& formatter, ChunkReader& reader, AnswerW
   }
 }
 
-// Answers chunks on `threads` workers, several chunks in flight, and writes them in input order.
-void AnswerOnWorkers(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
-                     QueryTextOptions reading, unsigned threads) {
-  std::deque<std::unique_ptr<Job>> in_flight;  // in input order
-  std::vector<std::unique_ptr<Job>> spare;     // written, to be used again
-  bool writable = true;
-  // Declared after the jobs, so that leaving this function, by an exception too, waits for the
-  // tasks still running before their jobs are freed.
-  WorkerThreads workers(threads);
-  const std::size_t most_in_flight = 2 * workers.size() + 1;  // bounds the memory
-  const auto write_finished = [&](bool wait_for_first) {
-    while (!in_flight.empty() && writable) {
-      Job& first = *in_flight.front();
-      if (!wait_for_first &&
-          first.answered.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+// The chunks between the thread that reads them and the one that writes their answers.
+class JobQueue {
+ public:
+  explicit JobQueue(std::size_t most_in_flight) : most_in_flight_(most_in_flight) {}
+
+  // A job to fill, once fewer than the most are in flight: one used before where there is
+  // one. Nothing once the answers can no longer be written.
+  std::unique_ptr<Job> Take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return in_flight_.size() < most_in_flight_ || !writable_; });
+    if (!writable_) {
+      return nullptr;
+    }
+    if (spare_.empty()) {
+      return std::make_unique<Job>();
+    }
+    std::unique_ptr<Job> job = std::move(spare_.back());
+    spare_.pop_back();
+    job->answers.Clear();
+    return job;
+  }
+
+  // Puts a job whose answering has started behind the others.
+  void Push(std::unique_ptr<Job> job) {
+    {
+      const std::lock_guard lock(mutex_);
+      in_flight_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+  }
+
+  // No more jobs will come.
+  void Close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // The first job in input order, once there is one; nothing once the queue is closed and
+  // empty. It stays first until Done.
+  Job* First() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !in_flight_.empty() || closed_; });
+    return in_flight_.empty() ? nullptr : in_flight_.front().get();
+  }
+
+  // The first job is written, or could not be: then no more are taken.
+  void Done(bool written) {
+    {
+      const std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(in_flight_.front()));
+      in_flight_.pop_front();
+      writable_ = writable_ && written;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Job>> in_flight_;  // in input order
+  std::vector<std::unique_ptr<Job>> spare_;     // written, to be used again
+  std::size_t most_in_flight_;
+  bool closed_ = false;
+  bool writable_ = true;
+};
+
+// Writes each job's answers as soon as they and those before them are in, on a thread of its
+// own: writing is the longest part of the stream where several processors answer, and it goes
+// on while the next chunks are read. So every line is answered as soon as it is in, and
+// `tail -f log | zorvik-lookup` shows its last line too. What an answering task threw is
+// thrown again by Join.
+class WritingThread {
+ public:
+  WritingThread(JobQueue& jobs, AnswerWriter& writer)
+      : jobs_(jobs), thread_([this, &writer] { Run(writer); }) {}
+  ~WritingThread() {
+    if (thread_.joinable()) {
+      jobs_.Close();
+      thread_.join();
+    }
+  }
+  WritingThread(const WritingThread&) = delete;
+  WritingThread& operator=(const WritingThread&) = delete;
+
+  // Waits until every job is written, once the queue is closed.
+  void Join() {
+    jobs_.Close();
+    thread_.join();
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+  }
+
+ private:
+  void Run(AnswerWriter& writer) {
+    while (Job* job = jobs_.First()) {
+      bool written = false;
+      try {
+        job->answered.get();
+        written = writer.Write(job->answers);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      jobs_.Done(written);
+      if (!written) {
         return;
       }
-      wait_for_first = false;
-      first.answered.get();  // what the task threw, thrown again here
-      writable = writer.Write(first.answers);
-      spare.push_back(std::move(in_flight.front()));
-      in_flight.pop_front();
     }
-  };
-  for (;;) {
-    // Before a read that would wait, every answer so far goes out, so that each line is
-    // answered as soon as it is in: `tail -f log | zorvik-lookup` shows its last line too.
-    // A writer that is only a little behind, as a program feeding a pipe is, gets a moment
-    // first, so that the chunks in flight keep the threads busy; on a file more input is
-    // always waiting and nothing changes.
-    if (!in_flight.empty()) {
-      write_finished(false);
-      if (!in_flight.empty() && !reader.InputWaiting(kWriterPatience)) {
-        while (!in_flight.empty() && writable) {
-          write_finished(true);
-        }
-      }
-    }
-    std::unique_ptr<Job> job;
-    if (spare.empty()) {
-      job = std::make_unique<Job>();
-    } else {
-      job = std::move(spare.back());
-      spare.pop_back();
-      job->answers.Clear();
-    }
-    if (!writable) {
-      break;
-    }
+  }
+
+  JobQueue& jobs_;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+// Answers chunks on `threads` workers, several chunks in flight, and writes them in input
+// order.
+void AnswerOnWorkers(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
+                     QueryTextOptions reading, unsigned threads) {
+  // Declared in this order so that leaving, by an exception too, first ends the writing, then
+  // waits for the tasks still running, and only then frees the jobs.
+  JobQueue jobs(2 * std::size_t{threads} + 1);  // bounds the memory
+  WorkerThreads workers(threads);
+  WritingThread writing(jobs, writer);
+  while (std::unique_ptr<Job> job = jobs.Take()) {
     const std::optional<std::string_view> input = reader.Next(job->storage);
     if (!input) {
       break;
@@ -165,12 +244,9 @@ void AnswerOnWorkers(const AnswerFormatter& formatter, ChunkReader& reader, Answ
     job->answered = workers.Submit([&formatter, &work = *job, reading] {
       AnswerChunk(formatter, work.input, reading, work.answers);
     });
-    in_flight.push_back(std::move(job));
-    write_finished(in_flight.size() >= most_in_flight);
+    jobs.Push(std::move(job));
   }
-  while (!in_flight.empty() && writable) {
-    write_finished(true);
-  }
+  writing.Join();
 }
 
 }  // namespace
