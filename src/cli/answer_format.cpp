@@ -176,7 +176,7 @@ AnswerFormatter::AnswerFormatter(const AddressDatabase& database, OutputFormat f
     const std::string_view ending = plain_ending_of_code_[slot];
     const std::string_view start = ending.substr(0, kPlainSlot);
     std::copy(start.begin(), start.end(), plain_slots_.begin() + slot * kPlainSlot);
-    plain_ending_sizes_.push_back(ending.size());
+    plain_ending_sizes_.push_back(static_cast<std::uint32_t>(ending.size()));
     longest_plain_ending_ = std::max(longest_plain_ending_, ending.size());
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,32 +43,37 @@ class AnswerFormatter {
   [[nodiscard]] const AddressDatabase& database() const { return database_; }
   [[nodiscard]] OutputFormat format() const { return format_; }
 
-  // For plain answers written many at a time: what follows the input on the line of an address,
-  // "<TAB>CC<TAB>NAME<LF>", or "<TAB><TAB><LF>" when no block holds it.
-  // Each ending's first kPlainSlot bytes are kept in a slot of their own, so that copying it is
-  // one copy of a fixed size; the rest, rarely any, is in PlainEndingRest.
+  // For plain answers written many at a time: what follows the input on the line of an IPv4
+  // address, "<TAB>CC<TAB>NAME<LF>", or "<TAB><TAB><LF>" when no block holds it, from the
+  // address's owner in database().index (see FindOwners). Each ending's first kPlainSlot bytes
+  // are kept in a slot of their own, so that copying it is one copy of a fixed size; the rest,
+  // rarely any, is in Rest. A plain value, so that its fields stay in registers while the
+  // answers are written through a char pointer, which could alias the formatter's own.
   static constexpr std::size_t kPlainSlot = 64;
-  struct PlainEnding {
-    const char* slot;  // kPlainSlot bytes, the ending first
-    std::size_t size;
+  struct PlainEndings {
+    const char* slots;
+    const std::uint32_t* sizes;
+    std::uint32_t no_block;  // the slot for no block, after the codes' slots
+    const std::string* whole;
+
+    [[nodiscard]] std::size_t SlotOf(BlockIndex::Owner owner) const {
+      return owner.row == BlockIndex::kNoRow ? no_block : owner.cc;
+    }
+    // The slot's kPlainSlot bytes, the ending first.
+    [[nodiscard]] const char* Slot(std::size_t slot) const { return slots + slot * kPlainSlot; }
+    [[nodiscard]] std::string_view Rest(std::size_t slot) const {
+      return std::string_view(whole[slot]).substr(kPlainSlot);
+    }
   };
-  // The ending of an IPv4 address's line, from its owner in database().index (see FindOwners).
-  [[nodiscard]] PlainEnding PlainEndingOf(BlockIndex::Owner owner) const {
-    const std::size_t code = SlotOf(owner);
-    return {plain_slots_.data() + code * kPlainSlot, plain_ending_sizes_[code]};
-  }
-  [[nodiscard]] std::string_view PlainEndingRest(BlockIndex::Owner owner) const {
-    return std::string_view(plain_ending_of_code_[SlotOf(owner)]).substr(kPlainSlot);
+  [[nodiscard]] PlainEndings plain_endings() const {
+    return {plain_slots_.data(), plain_ending_sizes_.data(),
+            static_cast<std::uint32_t>(plain_ending_of_code_.size() - 1),
+            plain_ending_of_code_.data()};
   }
   // The longest ending.
   [[nodiscard]] std::size_t LongestPlainEnding() const { return longest_plain_ending_; }
 
  private:
-  // The code's slot, or the one after them for no block.
-  [[nodiscard]] std::size_t SlotOf(BlockIndex::Owner owner) const {
-    return owner.row == BlockIndex::kNoRow ? plain_ending_of_code_.size() - 1 : owner.cc;
-  }
-
   const AddressDatabase& database_;
   OutputFormat format_;
   // "<TAB>CC<TAB>NAME<LF>" for each country code, so that a plain line is two copies, and last
@@ -75,7 +81,7 @@ class AnswerFormatter {
   std::vector<std::string> plain_ending_of_code_;
   // The same in slots of kPlainSlot bytes (see PlainEndingOf).
   std::vector<char> plain_slots_;
-  std::vector<std::size_t> plain_ending_sizes_;
+  std::vector<std::uint32_t> plain_ending_sizes_;
   std::size_t longest_plain_ending_ = 0;
 };
 

@@ -20,6 +20,9 @@ namespace {
 
 // Inputs answered together, so that their searches overlap.
 constexpr std::size_t kGroup = 64;
+// What the plain answers of a group take at most beyond the lines' own size, with endings of
+// the usual length.
+constexpr std::size_t kRoomForAGroup = kGroup * (16 + AnswerFormatter::kPlainSlot);
 
 // Writes the line for each piece of a range.
 template <typename Address, typename Index, typename Format>
@@ -65,12 +68,16 @@ void AppendPlainLines(const AnswerFormatter& formatter, PlainLines& plain, const
   const std::size_t most_per_line =
       kTextCopy + std::max(AnswerFormatter::kPlainSlot, formatter.LongestPlainEnding());
   const std::size_t old_size = answers.output.size();
+  const AnswerFormatter::PlainEndings endings = formatter.plain_endings();
   answers.output.resize_and_overwrite(
       old_size + plain.count * most_per_line, [&](char* out, std::size_t) {
         char* write = out + old_size;
         const char* text = plain.start;
-        for (std::size_t i = 0; i < plain.count; ++i) {
-          const PlainAddressLine& line = plain.lines[i];
+        const std::size_t count = plain.count;
+        const PlainAddressLine* const lines = plain.lines.data();
+        const BlockIndex::Owner* const owners = plain.owners.data();
+        for (std::size_t i = 0; i < count; ++i) {
+          const PlainAddressLine line = lines[i];
           if (chunk_end - text >= static_cast<std::ptrdiff_t>(kTextCopy)) {
             std::memcpy(write, text, kTextCopy);
           } else {
@@ -78,13 +85,14 @@ void AppendPlainLines(const AnswerFormatter& formatter, PlainLines& plain, const
           }
           write += line.text_size;
           text += line.line_size;
-          const AnswerFormatter::PlainEnding ending = formatter.PlainEndingOf(plain.owners[i]);
-          std::memcpy(write, ending.slot, AnswerFormatter::kPlainSlot);
-          if (ending.size > AnswerFormatter::kPlainSlot) [[unlikely]] {
-            const std::string_view rest = formatter.PlainEndingRest(plain.owners[i]);
+          const std::size_t slot = endings.SlotOf(owners[i]);
+          const std::size_t size = endings.sizes[slot];
+          std::memcpy(write, endings.Slot(slot), AnswerFormatter::kPlainSlot);
+          if (size > AnswerFormatter::kPlainSlot) [[unlikely]] {
+            const std::string_view rest = endings.Rest(slot);
             std::memcpy(write + AnswerFormatter::kPlainSlot, rest.data(), rest.size());
           }
-          write += ending.size;
+          write += size;
         }
         return static_cast<std::size_t>(write - out);
       });
@@ -233,6 +241,9 @@ void AnswerPlainChunk(const AnswerFormatter& formatter, std::string_view chunk,
 
 void AnswerChunk(const AnswerFormatter& formatter, std::string_view chunk, QueryTextOptions reading,
                  Answers& answers) {
+  // Room for the answers of a log's lines, about twice their size, made at once: growing by
+  // doubling would leave each job's buffer, used again, up to twice as large as it needs.
+  answers.output.reserve(answers.output.size() + 2 * chunk.size() + kRoomForAGroup);
   AnswerPlainChunk(formatter, chunk, reading, answers, PlainLineReading::kSixteenBytesAtOnce);
 }
 

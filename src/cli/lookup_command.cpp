@@ -232,7 +232,9 @@ void AnswerOnWorkers(const AnswerFormatter& formatter, ChunkReader& reader, Answ
                      QueryTextOptions reading, unsigned threads) {
   // Declared in this order so that leaving, by an exception too, first ends the writing, then
   // waits for the tasks still running, and only then frees the jobs.
-  JobQueue jobs(2 * std::size_t{threads} + 1);  // bounds the memory
+  // Bounds the memory: enough to keep every worker busy while the first job waits to be
+  // written.
+  JobQueue jobs(std::size_t{threads} + 2);
   WorkerThreads workers(threads);
   WritingThread writing(jobs, writer);
   while (std::unique_ptr<Job> job = jobs.Take()) {

@@ -78,6 +78,28 @@ constexpr std::array<std::array<std::uint8_t, 16>, 81> MakePartShuffles() {
 alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 81> kPartShuffles =
     MakePartShuffles();
 
+// For the same layouts, where their dots are (a bit for each) and, from bit 16 on, the length
+// of their text: what a line must show to have that layout.
+constexpr std::array<std::uint32_t, 81> MakeLayoutKeys() {
+  std::array<std::uint32_t, 81> keys{};
+  for (int index = 0; index < 81; ++index) {
+    const int lengths[4] = {index / 27 + 1, index / 9 % 3 + 1, index / 3 % 3 + 1, index % 3 + 1};
+    std::uint32_t key = 0;
+    int at = 0;
+    for (int part = 0; part < 4; ++part) {
+      at += lengths[part];
+      if (part < 3) {
+        key |= 1U << at;
+        ++at;
+      }
+    }
+    keys[static_cast<std::size_t>(index)] = key | static_cast<std::uint32_t>(at) << 16;
+  }
+  return keys;
+}
+
+inline constexpr std::array<std::uint32_t, 81> kLayoutKeys = MakeLayoutKeys();
+
 // ReadPlainAddressLine for a line of at most 15 bytes before its LF, where `rest` holds at
 // least 16 bytes, without a branch on the digits: the line's 16 bytes are read at once, its
 // dots found by comparison, and its parts' digits moved into place by one shuffle. False for
@@ -99,25 +121,23 @@ alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 81> kPartS
   const __m128i digit_values = _mm_min_epu8(values, _mm_set1_epi8(9));
   const auto digits =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digit_values, values))) & in_text;
-  // Three dots: after the lowest two, one is left.
+  // The layout that the first three dots and the length would give; the line has it only if
+  // it shows exactly its dots and length, which rules out other counts of dots and parts of
+  // other lengths (whose layout numbers wrap round or fall on another layout). A missing dot
+  // reads as one at bit 16, past any text.
   const unsigned past_first = dots & (dots - 1);
   const unsigned past_second = past_first & (past_first - 1);
-  if ((dots | digits) != in_text || past_second == 0 || (past_second & (past_second - 1)) != 0) {
+  const auto first_dot = static_cast<unsigned>(__builtin_ctz(dots | 0x10000U));
+  const auto second_dot = static_cast<unsigned>(__builtin_ctz(past_first | 0x10000U));
+  const auto third_dot = static_cast<unsigned>(__builtin_ctz(past_second | 0x10000U));
+  const unsigned layout = 27 * (first_dot - 1) + 9 * (second_dot - first_dot - 2) +
+                          3 * (third_dot - second_dot - 2) + (text_size - third_dot - 2);
+  if (layout >= kLayoutKeys.size() || kLayoutKeys[layout] != (dots | text_size << 16) ||
+      (dots | digits) != in_text) {
     return false;
   }
-  const unsigned first_dot = static_cast<unsigned>(__builtin_ctz(dots));
-  const unsigned second_dot = static_cast<unsigned>(__builtin_ctz(past_first));
-  const unsigned third_dot = static_cast<unsigned>(__builtin_ctz(past_second));
-  // Lengths less one; an empty part wraps round to a large value.
-  const unsigned a = first_dot - 1;
-  const unsigned b = second_dot - first_dot - 2;
-  const unsigned c = third_dot - second_dot - 2;
-  const unsigned d = text_size - third_dot - 2;
-  if ((a > 2) | (b > 2) | (c > 2) | (d > 2)) {
-    return false;
-  }
-  const __m128i shuffle = _mm_load_si128(
-      reinterpret_cast<const __m128i*>(kPartShuffles[27 * a + 9 * b + 3 * c + d].data()));
+  const __m128i shuffle =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kPartShuffles[layout].data()));
   const __m128i placed = _mm_shuffle_epi8(values, shuffle);
   // Hundreds, tens, ones and a zero byte per part: 100h + 10t and o, then their sum.
   const __m128i pairs = _mm_maddubs_epi16(
