@@ -87,10 +87,16 @@ void AppendPlainLines(const AnswerFormatter& formatter, PlainLines& plain, const
           text += line.line_size;
           const std::size_t slot = endings.SlotOf(owners[i]);
           const std::size_t size = endings.sizes[slot];
-          std::memcpy(write, endings.Slot(slot), AnswerFormatter::kPlainSlot);
-          if (size > AnswerFormatter::kPlainSlot) [[unlikely]] {
-            const std::string_view rest = endings.Rest(slot);
-            std::memcpy(write + AnswerFormatter::kPlainSlot, rest.data(), rest.size());
+          // Nearly every ending, "<TAB><TAB><LF>" for an unallocated address among them, fits
+          // in the slot's first half.
+          constexpr std::size_t kHalf = AnswerFormatter::kPlainSlot / 2;
+          std::memcpy(write, endings.Slot(slot), kHalf);
+          if (size > kHalf) [[unlikely]] {
+            std::memcpy(write + kHalf, endings.Slot(slot) + kHalf, kHalf);
+            if (size > AnswerFormatter::kPlainSlot) {
+              const std::string_view rest = endings.Rest(slot);
+              std::memcpy(write + AnswerFormatter::kPlainSlot, rest.data(), rest.size());
+            }
           }
           write += size;
         }
@@ -112,6 +118,7 @@ void AnswerChunkPlainly(const AnswerFormatter& formatter, std::string_view chunk
   std::array<std::string_view, kGroup> others{};
   while (next != end) {
     plain.start = next;
+    bool at_other_line = false;
     while (plain.count < kGroup && next != end) {
 #ifdef ZORVIK_PLAIN_LINE_SSSE3
       if (sixteen_bytes_at_once) {
@@ -123,6 +130,7 @@ void AnswerChunkPlainly(const AnswerFormatter& formatter, std::string_view chunk
       }
 #endif
       if (!ReadPlainAddressLine(rest(), plain.lines[plain.count])) {
+        at_other_line = true;
         break;
       }
       next += plain.lines[plain.count++].line_size;
@@ -130,9 +138,14 @@ void AnswerChunkPlainly(const AnswerFormatter& formatter, std::string_view chunk
     if (plain.count > 0) {
       AppendPlainLines(formatter, plain, end, answers);
     }
+    if (!at_other_line) {
+      continue;  // a full group, or the end
+    }
     std::size_t other_count = 0;
     PlainAddressLine line;
-    while (other_count < kGroup && next != end && !ReadPlainAddressLine(rest(), line)) {
+    // The first is known not to be plain.
+    while (other_count < kGroup && next != end &&
+           (other_count == 0 || !ReadPlainAddressLine(rest(), line))) {
       std::string_view line_and_rest = rest();
       others[other_count++] = TakeLine(line_and_rest);
       next = line_and_rest.data();
