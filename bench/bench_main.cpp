@@ -151,7 +151,7 @@ void BenchLookupAddressValue(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     name_bytes = 0;
     for (const std::uint32_t address : context.addresses) {
-      const LookupAnswer answer = LookupAddressValue(context.database, address);
+      const CodeAnswer answer = LookupAddressValue(context.database, address);
       name_bytes += answer.cc.size() + answer.name.size();
     }
     benchmark::DoNotOptimize(name_bytes);
@@ -216,6 +216,31 @@ void BenchFirstOpen(benchmark::State& state, Context& context) {
     state.PauseTiming();
     { auto gone = std::move(database); }
     state.ResumeTiming();
+  }
+}
+
+// The same until the index is in place: the database dropped, which waits for the writer that
+// the open started (and frees the tables, which FirstOpen leaves out).
+void BenchFirstOpenUntilWritten(benchmark::State& state, Context& context) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& place : KeptIndexPlaces(context.folder)) {
+      std::error_code ignored;
+      std::filesystem::remove(place, ignored);
+    }
+    state.ResumeTiming();
+    {
+      auto database = OpenAddressDatabase(context.folder);
+      if (!database || database->loaded == nullptr) {
+        state.SkipWithError("the first open did not load the text files");
+        break;
+      }
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(KeptIndexPlaces(context.folder).front(), error)) {
+      state.SkipWithError("the first open wrote no kept index in the data folder");
+      break;
+    }
   }
 }
 
@@ -337,6 +362,7 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   const auto load_s = reporter.SecondsPerIteration("OpenAddressDatabase");
   const auto tables_s = reporter.SecondsPerIteration("LoadData");
   const auto first_open_s = reporter.SecondsPerIteration("FirstOpen");
+  const auto first_written_s = reporter.SecondsPerIteration("FirstOpenUntilWritten");
   const auto kept_open_s = reporter.SecondsPerIteration("OpenKeptIndex");
   const auto read_s = reporter.SecondsPerIteration("ReadAndCountLines");
   const auto build_s = reporter.SecondsPerIteration("BuildBlockIndex");
@@ -372,6 +398,12 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   if (batch_ns) {
     std::printf("  %-44s %8.1f ns\n", "FindOwners (batches, with the code), per lookup", *batch_ns);
   }
+  const CodeIndex& code_index = context.database.code_index;
+  std::printf("  %-44s %8.1f MB  (%zu parts)\n", "code index",
+              static_cast<double>(code_index.prefixes.span().size_bytes() +
+                                  code_index.parts.span().size_bytes()) /
+                  1e6,
+              code_index.parts.size());
   if (answer_ns) {
     std::printf("  %-44s %8.1f ns  (target <= %.0f: %s)\n", "LookupAddressValue (code and name)",
                 *answer_ns, kAnswerTarget, *answer_ns <= kAnswerTarget ? "met" : "MISSED");
@@ -415,10 +447,15 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     PrintRatio("load time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
   }
   if (first_open_s && read_s) {
-    std::printf("  %-44s %8.1f ms\n", "first open: load, index, write the kept index",
+    std::printf("  %-44s %8.1f ms\n", "first open: load, index, start the writer",
                 *first_open_s * 1e3);
     const double ratio = *first_open_s / *read_s;
     PrintRatio("first open time / read time", ratio, "<=", kLoadTarget, ratio <= kLoadTarget);
+  }
+  if (first_written_s && read_s) {
+    std::printf("  %-44s %8.1f ms  (%.1f times the read)\n",
+                "first open until the index is written", *first_written_s * 1e3,
+                *first_written_s / *read_s);
   }
   if (kept_open_s) {
     std::printf("  %-44s %8.2f ms\n", "open with the kept index", *kept_open_s * 1e3);
@@ -512,6 +549,9 @@ int Main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("FirstOpen", bind(BenchFirstOpen))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("FirstOpenUntilWritten", bind(BenchFirstOpenUntilWritten))
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("OpenKeptIndex", bind(BenchOpenKeptIndex))

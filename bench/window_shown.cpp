@@ -4,7 +4,9 @@
 //
 //   zorvik_window_shown RUNS PROGRAM [ARGUMENTS...]
 //
-// Prints each run's time and then the median and the best, in milliseconds.
+// Prints each run's time and then the median and the best, in milliseconds, with the number of
+// processors the runs could use (set them with taskset, which the program inherits).
+#include <sched.h>
 #include <spawn.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -175,7 +177,10 @@ int main(int argc, char** argv) {
   }
   xcb_disconnect(connection);
   std::sort(times.begin(), times.end());
-  std::printf("window mapped: median %.1f ms, best %.1f ms\n", times[times.size() / 2],
-              times.front());
+  cpu_set_t processors;
+  const int processor_count =
+      sched_getaffinity(0, sizeof(processors), &processors) == 0 ? CPU_COUNT(&processors) : 0;
+  std::printf("window mapped: median %.1f ms, best %.1f ms, on %d processors\n",
+              times[times.size() / 2], times.front(), processor_count);
   return 0;
 }

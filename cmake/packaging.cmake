@@ -141,9 +141,16 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
                                       ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The window's Japanese texts need a font with Japanese glyphs whose metrics fit its layout, so
-# the package depends on it when it holds the window; zorvik-update fetches over HTTPS.
+# the package depends on it when it holds the window. zorvik-update (and the window's first
+# run) loads libcurl by name, which the library search cannot see, and fetches over HTTPS.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+if(ZORVIK_GLIBC_VERSION MATCHES "^([0-9]+)\\.([0-9]+)$")
+  math(EXPR next_minor "${CMAKE_MATCH_2} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", libc6 (>= ${ZORVIK_GLIBC_VERSION}), libc6 (<< ${CMAKE_MATCH_1}.${next_minor})")
+endif()
 if(TARGET zorvik)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-ipafont-gothic")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 include(CPack)

@@ -41,6 +41,10 @@ void CheckAnswers(const zorvik::AddressDatabase& database, std::span<const std::
   zorvik::AnswerAddresses(database, addresses, answers);
   zorvik::AnswerAddresses(database, ipv6_addresses, ipv6_answers);
   zorvik::AnswerAsNumbers(database, addresses, asn_answers);
+  for (const std::uint32_t address : addresses) {
+    const zorvik::CodeAnswer answer = zorvik::LookupAddressValue(database, address);
+    Require(!answer.found || answer.code < database.codes.size(), "a code answer's code is known");
+  }
   for (const zorvik::OutputFormat format :
        {zorvik::OutputFormat::kPlain, zorvik::OutputFormat::kExplain,
         zorvik::OutputFormat::kJson}) {
@@ -60,7 +64,8 @@ void CheckAnswers(const zorvik::AddressDatabase& database, std::span<const std::
 }
 
 // The open for a few addresses reads only what their answers need: those answers must stay
-// within its arrays, each part it reads within the file.
+// within its arrays, each part it reads within the file, and the code index must give the
+// owner's code.
 void CheckOpenFor(std::span<const std::byte> bytes, const zorvik::FolderStamps& stamps) {
   std::vector<std::uint32_t> addresses;
   for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 2048); at += 251) {
@@ -80,9 +85,13 @@ void CheckOpenFor(std::span<const std::byte> bytes, const zorvik::FolderStamps& 
   const zorvik::AnswerFormatter formatter(*database, zorvik::OutputFormat::kPlain);
   std::string out;
   for (const std::uint32_t address : addresses) {
-    const zorvik::LookupAnswer answer = zorvik::LookupAddressValue(*database, address);
+    zorvik::LookupAnswer answer;
+    zorvik::AnswerAddresses(*database, std::span(&address, 1), std::span(&answer, 1));
     Require(!answer.row || answer.code < database->codes.size(), "an owner's code is known");
     formatter.Append(out, "input", answer);
+    const zorvik::CodeAnswer code = zorvik::LookupAddressValue(*database, address);
+    Require(code.found == answer.row.has_value() && (!code.found || code.code == answer.code),
+            "the code answer is the owner's");
   }
 }
 

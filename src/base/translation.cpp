@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #ifndef _WIN32
@@ -14,7 +15,30 @@ namespace {
 
 constexpr const char* kDomain = "zorvik";
 
+std::string_view EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 }  // namespace
+
+bool AsksForTranslatedMessages(std::string_view messages_locale, std::string_view language) {
+  if (messages_locale.empty() || messages_locale == "C" || messages_locale == "POSIX") {
+    return false;
+  }
+  return !language.empty() || (messages_locale != "C.UTF-8" && messages_locale != "C.utf8");
+}
+
+bool EnvironmentAsksForTranslatedMessages() {
+  std::string_view locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = EnvironmentValue(name);
+    if (!locale.empty()) {
+      break;
+    }
+  }
+  return AsksForTranslatedMessages(locale, EnvironmentValue("LANGUAGE"));
+}
 
 #ifdef _WIN32
 
@@ -29,9 +53,15 @@ const char* TrPlural(const char* singular, const char* plural, unsigned long cou
 #else
 
 void StartTranslations(const std::filesystem::path& beside_program) {
-  std::setlocale(LC_ALL, "");
-  // A decimal comma would change the numbers in reports and answers.
-  std::setlocale(LC_NUMERIC, "C");
+  if (!EnvironmentAsksForTranslatedMessages()) {
+    return;  // gettext would give the English text, and strerror too
+  }
+  // Only the categories the messages use, the catalogue's language and the output's character
+  // set: all twelve took a sixth of a command that answers one address. Numbers, dates and
+  // sorting keep the C locale's forms (a decimal comma would change the numbers in reports and
+  // answers).
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::is_directory(beside_program, error)
                                            ? beside_program

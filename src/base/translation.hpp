@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zorvik {
 
@@ -10,9 +11,21 @@ namespace zorvik {
 // gettext and always speak English. Answers and anything a script reads are never passed
 // through these.
 
-// Follows the locale the environment sets (LANG, LC_ALL, LC_MESSAGES, LANGUAGE) and reads the
-// catalogue from `beside_program` when that folder exists, as in a build tree, else from the
-// system's locale folder. Numbers keep the C locale's form whatever the locale.
+// Whether the messages may come out in another language than English, by the variables gettext
+// reads: `messages_locale` is the first of LC_ALL, LC_MESSAGES and LANG that is not empty,
+// `language` is LANGUAGE. Not in the C locale: "", "C" and "POSIX" always speak English
+// (gettext passes over LANGUAGE there), and so does C.UTF-8, the C locale in UTF-8, unless
+// LANGUAGE names a language.
+bool AsksForTranslatedMessages(std::string_view messages_locale, std::string_view language);
+
+// The same, for this process's environment.
+bool EnvironmentAsksForTranslatedMessages();
+
+// Follows the locale the environment sets for the messages (LANG, LC_ALL, LC_MESSAGES,
+// LC_CTYPE, LANGUAGE) and reads the catalogue from `beside_program` when that folder exists, as
+// in a build tree, else from the system's locale folder. Does nothing where the environment
+// asks for no translation, which spares the locale's loading. Numbers keep the C locale's form
+// whatever the locale.
 void StartTranslations(const std::filesystem::path& beside_program);
 
 // `english` in the user's language.

@@ -69,7 +69,9 @@ int UsageError(const std::string& message) {
 }
 
 int Main(int argc, const char* const* argv) {
-  zorvik::StartTranslations(zorvik::ExecutableFolder() / "locale");
+  if (zorvik::EnvironmentAsksForTranslatedMessages()) {
+    zorvik::StartTranslations(zorvik::ExecutableFolder() / "locale");
+  }
   const auto items = zorvik::ParseCommandLine(argc, argv, kOptions);
   if (!items) {
     return UsageError(items.error().message);

@@ -26,6 +26,7 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
       database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows);
     }
     database.index = BuildBlockIndex(blocks.rows);
+    database.code_index = BuildCodeIndex(database.index, blocks.codes.size());
     database.asn_index = BuildBlockIndex(blocks.asn_rows);
   }
   database.rows = SharedArray<AddressBlock>(blocks.rows, loaded);
@@ -117,12 +118,26 @@ LookupAnswer AnswerOfRow(const AddressDatabase& database, RecordKind kind, std::
   return AnswerOfOwner(database, kind, {row, code});
 }
 
-LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
-  return AnswerOfOwner(database, RecordKind::kIpv4, FindOwner(database.index, address));
+namespace {
+
+CodeAnswer AnswerOfCode(const AddressDatabase& database, CodeId code) {
+  const CodeTexts& texts = database.code_texts[code];
+  return {true, texts.code, texts.name, code};
 }
 
-Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,
-                                                           std::string_view text) {
+}  // namespace
+
+CodeAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
+  if (!database.code_index.prefixes.empty()) {
+    const std::uint32_t code = CodeOfAddress(database.code_index, database.index, address);
+    return code == CodeIndex::kNoCode ? CodeAnswer{} : AnswerOfCode(database, code);
+  }
+  const BlockIndex::Owner owner = FindOwner(database.index, address);
+  return owner.row == BlockIndex::kNoRow ? CodeAnswer{} : AnswerOfCode(database, owner.cc);
+}
+
+Expected<CodeAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,
+                                                         std::string_view text) {
   const auto address = ParseDottedAddress(text);
   if (!address) {
     return Unexpected(address.error());

@@ -17,6 +17,7 @@
 #include "data/load_data.hpp"
 #include "data/load_error.hpp"
 #include "lookup/block_index.hpp"
+#include "lookup/code_index.hpp"
 #include "lookup/ipv6_index.hpp"
 
 namespace zorvik {
@@ -31,7 +32,8 @@ struct CodeTexts {
 };
 
 struct AddressDatabase {
-  BlockIndex index;  // over the IPv4 rows
+  BlockIndex index;      // over the IPv4 rows
+  CodeIndex code_index;  // the IPv4 rows' codes alone, for the answers that need no row
   Ipv6Index ipv6_index;
   BlockIndex asn_index;  // over the AS-number rows, numbers in the place of addresses
   SharedArray<AddressBlock> rows;
@@ -45,6 +47,9 @@ struct AddressDatabase {
   // The tables and reports of the text files, when the database was loaded from them rather
   // than from the kept index.
   std::shared_ptr<const LoadedData> loaded;
+  // The writer of the kept index from these arrays, while the database is in use (see
+  // WriteKeptIndexBehind); the last copy to go waits for it.
+  std::shared_ptr<const void> index_writer;
 
   [[nodiscard]] std::string_view NameOfCode(CodeId code) const { return names[code]; }
   [[nodiscard]] std::string_view CodeText(CodeId code) const { return codes[code]; }
@@ -94,11 +99,20 @@ void AnswerAsNumbers(const AddressDatabase& database, std::span<const std::uint3
 // The answer of the row that owns a piece of `kind` (kNoRow for a gap).
 LookupAnswer AnswerOfRow(const AddressDatabase& database, RecordKind kind, std::uint32_t row);
 
-// The same for one IPv4 address.
-LookupAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address);
+// An answer without its block: whether a block holds the address, and the code and name of
+// the first that does.
+struct CodeAnswer {
+  bool found = false;
+  std::string_view cc;
+  std::string_view name;
+  CodeId code = 0;  // the id of cc in the block table, when found
+};
+
+// The code answer for one IPv4 address, from the code index when the database has one.
+CodeAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address);
 
 // Converts the text and looks it up; an error when the text is not an address.
-Expected<LookupAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,
-                                                           std::string_view text);
+Expected<CodeAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,
+                                                         std::string_view text);
 
 }  // namespace zorvik

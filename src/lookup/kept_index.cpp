@@ -16,7 +16,7 @@ namespace zorvik {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'Z', 'O', 'R', 'V', 'I', 'X', '\r', '\n'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 5;
 // The sizes of the records, which the compiler decides: an index of another build whose records
 // differ is not read.
 constexpr std::uint32_t kLayout = sizeof(AddressBlock) | sizeof(Ipv6Block) << 8 |
@@ -39,6 +39,8 @@ enum Section : std::uint8_t {
   kAsnPrefixes,
   kAsnPartOwners,
   kAsnCodes,
+  kCodePrefixes,
+  kCodeParts,
   kRows,
   kIpv6Rows,
   kAsnRows,
@@ -67,8 +69,11 @@ struct Header {
   // The code page the files' text was decoded in: on Windows an index built under another
   // reads the country names wrongly, so it is stale there.
   std::uint32_t code_page;
+  std::uint32_t unused;
   std::array<SectionPlace, kSectionCount> sections;
 };
+// No padding, whose bytes would be whatever the memory held: the same index is the same file.
+static_assert(std::has_unique_object_representations_v<Header>);
 
 // The bytes the segment sums cover: from the end of the header to the sums themselves.
 std::span<const std::byte> SummedBytes(std::span<const std::byte> bytes, const Header& header) {
@@ -153,41 +158,111 @@ class SegmentCheck {
   std::vector<bool> checked_;
 };
 
+// Sums a stream of bytes in segments as it goes: a segment that lies within one part is summed
+// in place, one that spans parts is gathered first.
+class SegmentSummer {
+ public:
+  void Add(std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+      if (gathered_ == 0 && bytes.size() >= kSegmentSize) {
+        sums_.push_back(ContentChecksum(bytes.first(kSegmentSize)));
+        bytes = bytes.subspan(kSegmentSize);
+        continue;
+      }
+      const std::size_t taken = std::min(bytes.size(), kSegmentSize - gathered_);
+      std::memcpy(segment_.data() + gathered_, bytes.data(), taken);
+      gathered_ += taken;
+      bytes = bytes.subspan(taken);
+      if (gathered_ == kSegmentSize) {
+        sums_.push_back(ContentChecksum(segment_));
+        gathered_ = 0;
+      }
+    }
+  }
+
+  std::vector<std::uint64_t> Finish() {
+    if (gathered_ > 0) {
+      sums_.push_back(ContentChecksum(std::span(segment_).first(gathered_)));
+      gathered_ = 0;
+    }
+    return std::move(sums_);
+  }
+
+ private:
+  std::array<std::byte, kSegmentSize> segment_{};
+  std::size_t gathered_ = 0;
+  std::vector<std::uint64_t> sums_;
+};
+
+std::uint64_t Aligned(std::uint64_t offset) {
+  return (offset + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+// Writes the arrays where they are, each in one piece, summing them on the way: the file needs
+// no image of itself in memory.
 class Writer {
  public:
-  Writer() : bytes_(sizeof(Header)) {}
-
   template <typename T>
   void Add(Section section, std::span<const T> items) {
-    bytes_.resize((bytes_.size() + kAlignment - 1) / kAlignment * kAlignment);
-    header_.sections[section] = {bytes_.size(), items.size_bytes()};
-    const auto* first = reinterpret_cast<const std::byte*>(items.data());
-    bytes_.insert(bytes_.end(), first, first + items.size_bytes());
+    parts_.push_back({section, std::as_bytes(items)});
   }
   void AddTexts(Section ends, const TextTable& texts) {
     Add(ends, texts.ends.span());
     Add(static_cast<Section>(ends + 1), texts.bytes.span());
   }
 
-  std::vector<std::byte> Finish(const FolderStamps& stamps) {
-    header_.magic = kMagic;
-    header_.version = kVersion;
-    header_.layout = kLayout;
-    header_.stamps = stamps;
-    header_.code_page = SystemCodePage();
-    bytes_.resize((bytes_.size() + kAlignment - 1) / kAlignment * kAlignment);
-    header_.sections[kSegmentSums].offset = bytes_.size();
-    const std::vector<std::uint64_t> sums = SegmentSumsOf(SummedBytes(bytes_, header_));
-    Add(kSegmentSums, std::span<const std::uint64_t>(sums));
-    header_.file_size = bytes_.size();
-    header_.checksum = HeaderChecksum(header_, std::as_bytes(std::span(sums)));
-    std::memcpy(bytes_.data(), &header_, sizeof header_);
-    return std::move(bytes_);
+  bool Write(const FolderStamps& stamps, const KeptIndexSink& write) {
+    Header header{};
+    std::uint64_t end = sizeof(Header);
+    for (const Part& part : parts_) {
+      end = Aligned(end);
+      header.sections[part.section] = {end, part.bytes.size()};
+      end += part.bytes.size();
+    }
+    header.sections[kSegmentSums].offset = Aligned(end);
+    // The header goes last, once the sums are known; zeros hold its place.
+    const Header placeholder{};
+    if (!write(0, std::as_bytes(std::span(&placeholder, 1)))) {
+      return false;
+    }
+    constexpr std::array<std::byte, kAlignment> kZeros{};
+    SegmentSummer summer;
+    std::uint64_t at = sizeof(Header);
+    const auto put = [&](std::span<const std::byte> bytes) {
+      summer.Add(bytes);
+      const bool written = bytes.empty() || write(at, bytes);
+      at += bytes.size();
+      return written;
+    };
+    for (const Part& part : parts_) {
+      if (!put(std::span(kZeros).first(header.sections[part.section].offset - at)) ||
+          !put(part.bytes)) {
+        return false;
+      }
+    }
+    if (!put(std::span(kZeros).first(header.sections[kSegmentSums].offset - at))) {
+      return false;
+    }
+    const std::vector<std::uint64_t> sums = summer.Finish();
+    const std::span<const std::byte> sum_bytes = std::as_bytes(std::span(sums));
+    header.sections[kSegmentSums].size = sum_bytes.size();
+    header.magic = kMagic;
+    header.version = kVersion;
+    header.layout = kLayout;
+    header.stamps = stamps;
+    header.code_page = SystemCodePage();
+    header.file_size = at + sum_bytes.size();
+    header.checksum = HeaderChecksum(header, sum_bytes);
+    return (sum_bytes.empty() || write(at, sum_bytes)) &&
+           write(0, std::as_bytes(std::span(&header, 1)));
   }
 
  private:
-  Header header_{};
-  std::vector<std::byte> bytes_;
+  struct Part {
+    Section section;
+    std::span<const std::byte> bytes;
+  };
+  std::vector<Part> parts_;
 };
 
 // Checks every value that a lookup or an answer reads from the arrays, so that an index that
@@ -289,6 +364,49 @@ std::optional<BlockIndex> GetBlockIndex(const Reader& reader, Section first, std
                     std::move(*code_of_row)};
 }
 
+bool IsCodeOrNone(std::uint32_t code, std::size_t codes) {
+  return code == CodeIndex::kNoCode || (code < CodeIndex::kNoCode && code < codes);
+}
+
+// A prefix entry of the code index: a code, or parts within the parts' array.
+bool SoundCodePrefix(std::uint32_t entry, std::size_t parts, std::size_t codes) {
+  if ((entry & CodeIndex::kWhole) != 0) {
+    return (entry & ~CodeIndex::kWhole) <= 0xFFFFU && IsCodeOrNone(entry & 0xFFFFU, codes);
+  }
+  const std::uint32_t part_bits = entry & CodeIndex::kPartBitsMask;
+  const std::size_t first = entry >> CodeIndex::kPartBitsWidth;
+  return part_bits >= 1 && part_bits <= 16 && first <= parts &&
+         (std::size_t{1} << part_bits) <= parts - first;
+}
+
+// The code index, every value checked; an empty one when the file holds none (the answers then
+// come from the block index).
+std::optional<CodeIndex> GetCodeIndex(const Reader& reader, std::size_t codes) {
+  auto prefixes = reader.Get<std::uint32_t>(kCodePrefixes);
+  auto parts = reader.Get<std::uint16_t>(kCodeParts);
+  if (!prefixes || !parts) {
+    return std::nullopt;
+  }
+  if (prefixes->empty()) {
+    return parts->empty() ? std::optional(CodeIndex{}) : std::nullopt;
+  }
+  // Its codes are 16 bits wide, two values taken for marks.
+  if (prefixes->size() != 1U << 16 || codes > CodeIndex::kNoCode) {
+    return std::nullopt;
+  }
+  const bool sound = std::all_of(prefixes->begin(), prefixes->end(),
+                                 [&](std::uint32_t entry) {
+                                   return SoundCodePrefix(entry, parts->size(), codes);
+                                 }) &&
+                     std::all_of(parts->begin(), parts->end(), [&](std::uint16_t part) {
+                       return part == CodeIndex::kAskRows || IsCodeOrNone(part, codes);
+                     });
+  if (!sound) {
+    return std::nullopt;
+  }
+  return CodeIndex{std::move(*prefixes), std::move(*parts)};
+}
+
 std::optional<Ipv6Index> GetIpv6Index(const Reader& reader, std::size_t rows, std::size_t codes) {
   auto ranges = reader.Get<Ipv6Index::Range>(kIpv6Ranges);
   auto entries = reader.Get<std::uint32_t>(kIpv6Entries);
@@ -341,7 +459,8 @@ bool RowsAreSound(const SharedArray<Block>& rows, std::size_t details) {
 
 }  // namespace
 
-std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps) {
+bool WriteKeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps,
+                         const KeptIndexSink& write) {
   Writer writer;
   const auto add_block_index = [&](Section first, const BlockIndex& index) {
     writer.Add(first, index.ranges.span());
@@ -350,6 +469,8 @@ std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const Fol
     writer.Add(static_cast<Section>(first + 3), index.code_of_row.span());
   };
   add_block_index(kIpv4Ranges, database.index);
+  writer.Add(kCodePrefixes, database.code_index.prefixes.span());
+  writer.Add(kCodeParts, database.code_index.parts.span());
   writer.Add(kIpv6Ranges, database.ipv6_index.ranges.span());
   writer.Add(kIpv6Entries, database.ipv6_index.entries.span());
   writer.Add(kIpv6Nodes, database.ipv6_index.nodes.span());
@@ -361,7 +482,19 @@ std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const Fol
   writer.AddTexts(kCodeEnds, database.codes);
   writer.AddTexts(kNameEnds, database.names);
   writer.AddTexts(kDetailEnds, database.details);
-  return writer.Finish(stamps);
+  return writer.Write(stamps, write);
+}
+
+std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps) {
+  std::vector<std::byte> bytes;
+  WriteKeptIndexBytes(database, stamps, [&](std::size_t offset, std::span<const std::byte> part) {
+    if (bytes.size() < offset + part.size()) {
+      bytes.resize(offset + part.size());
+    }
+    std::memcpy(bytes.data() + offset, part.data(), part.size());
+    return true;
+  });
+  return bytes;
 }
 
 namespace {
@@ -450,6 +583,36 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
   return owner;
 }
 
+// The code of `address` as CodeOfAddress finds it, reached through reads that are each
+// checked against the index's bounds and segment sums before their value is used, `owner_code`
+// standing for the block index's answer; none when a check fails, the code is not that answer
+// or CodeOfAddress would find another.
+std::optional<std::uint32_t> CheckedCode(const CodeIndex& index, const BlockIndex& rows,
+                                         SegmentCheck& check, std::size_t codes,
+                                         std::uint32_t owner_code, std::uint32_t address) {
+  if (index.prefixes.size() != 1U << 16) {
+    return std::nullopt;
+  }
+  const std::uint32_t& prefix = index.prefixes[address >> 16];
+  if (!check.Holds(&prefix, sizeof prefix) || !SoundCodePrefix(prefix, index.parts.size(), codes)) {
+    return std::nullopt;
+  }
+  std::uint32_t code = prefix & 0xFFFFU;
+  if ((prefix & CodeIndex::kWhole) == 0) {
+    const std::uint16_t& part =
+        index.parts[(prefix >> CodeIndex::kPartBitsWidth) +
+                    ((address & 0xFFFFU) >> (16 - (prefix & CodeIndex::kPartBitsMask)))];
+    if (!check.Holds(&part, sizeof part)) {
+      return std::nullopt;
+    }
+    code = part == CodeIndex::kAskRows ? owner_code : part;
+  }
+  if (code != owner_code || CodeOfAddress(index, rows, address) != code) {
+    return std::nullopt;
+  }
+  return code;
+}
+
 }  // namespace
 
 std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes,
@@ -487,10 +650,30 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
   AddressDatabase database;
   database.index = BlockIndex{std::move(*ranges), std::move(*prefixes), std::move(*part_owners),
                               std::move(*code_of_row)};
+  auto code_prefixes = reader.Get<std::uint32_t>(kCodePrefixes);
+  auto code_parts = reader.Get<std::uint16_t>(kCodeParts);
+  if (!code_prefixes || !code_parts) {
+    return std::nullopt;
+  }
+  // Without a code index the answers come from the block index; with one, both must agree.
+  if (!code_prefixes->empty()) {
+    if (codes->size() > CodeIndex::kNoCode) {
+      return std::nullopt;
+    }
+    database.code_index = CodeIndex{std::move(*code_prefixes), std::move(*code_parts)};
+  }
   for (const std::uint32_t address : addresses) {
     const auto row = CheckedOwnerRow(database.index, check, address);
     if (!row || (*row != BlockIndex::kNoRow && database.index.code_of_row[*row] >= codes->size())) {
       return std::nullopt;
+    }
+    if (!database.code_index.prefixes.empty()) {
+      const std::uint32_t owner_code =
+          *row == BlockIndex::kNoRow ? CodeIndex::kNoCode : database.index.code_of_row[*row];
+      if (!CheckedCode(database.code_index, database.index, check, codes->size(), owner_code,
+                       address)) {
+        return std::nullopt;
+      }
     }
   }
   database.codes = std::move(*codes);
@@ -528,12 +711,14 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
     return std::nullopt;
   }
   auto index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size());
+  auto code_index = GetCodeIndex(reader, codes->size());
   auto ipv6_index = GetIpv6Index(reader, ipv6_rows->size(), codes->size());
   auto asn_index = GetBlockIndex(reader, kAsnRanges, asn_rows->size(), codes->size());
-  if (!index || !ipv6_index || !asn_index) {
+  if (!index || !code_index || !ipv6_index || !asn_index) {
     return std::nullopt;
   }
   database.index = std::move(*index);
+  database.code_index = std::move(*code_index);
   database.ipv6_index = std::move(*ipv6_index);
   database.asn_index = std::move(*asn_index);
   database.rows = std::move(*rows);

@@ -18,7 +18,14 @@ namespace zorvik {
 // file, with no parsing, and an open that answers a few addresses reads and checks only the
 // segments those answers touch.
 
-// The file's bytes for `database`, built from files whose stamps are `stamps`.
+// Writes the file's bytes for `database`, built from files whose stamps are `stamps`, through
+// write(offset, bytes): the arrays one after another, each from where it lies, then the header
+// at offset 0 again, now with its checksum. False as soon as a write fails.
+using KeptIndexSink = std::function<bool(std::size_t offset, std::span<const std::byte> bytes)>;
+bool WriteKeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps,
+                         const KeptIndexSink& write);
+
+// The same bytes in memory.
 std::vector<std::byte> KeptIndexBytes(const AddressDatabase& database, const FolderStamps& stamps);
 
 // The database held in `bytes`, its arrays pointing into them (kept alive by `keeper`); none
@@ -30,10 +37,11 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
                                              const FolderStamps& stamps);
 
 // The same, checking only what answers for `addresses` read: the header, the code and name
-// tables, and each value on the way to those addresses' owners, in bounds and against the sums
-// of the segments it lies in. The database holds only the IPv4 index, the codes and the names,
-// and answers only `addresses`, plainly (owner, code, name); none when a check fails, and then
-// the whole index may be damaged.
+// tables, and each value on the way to those addresses' owners and codes, in bounds and against
+// the sums of the segments it lies in, the code index's code the same as the owner's. The
+// database holds only the IPv4 index, the code index, the codes and the names, and answers only
+// `addresses`, plainly (owner, code, name); none when a check fails, and then the whole index
+// may be damaged.
 //
 // When `fill` is given, the bytes are not yet read: fill(offset, size) reads that part of the
 // file into the same place of `bytes` (false when it cannot), and is called for each part before

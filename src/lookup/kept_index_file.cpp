@@ -1,5 +1,6 @@
 #include "lookup/kept_index_file.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -45,20 +47,6 @@ std::filesystem::path CacheFileName(const std::filesystem::path& folder) {
   return name;
 }
 
-bool WriteFile(const std::filesystem::path& path, std::span<const std::byte> bytes) {
-  std::FILE* file = nullptr;
-#ifdef _WIN32
-  file = _wfopen(path.c_str(), L"wbx");
-#else
-  file = std::fopen(path.c_str(), "wbx");
-#endif
-  if (file == nullptr) {
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 std::FILE* OpenForReading(const std::filesystem::path& path) {
 #ifdef _WIN32
   return _wfopen(path.c_str(), L"rb");
@@ -83,13 +71,57 @@ bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
 #endif
 }
 
-// Writes `bytes` to a temporary file beside `path` and renames it into place, so that a reader
-// sees the old file or the new one whole, and two writers at once do not mix their bytes.
-bool WriteInPlace(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+// Writes the kept index of `database` into a new file, straight from its arrays.
+bool WriteFile(const std::filesystem::path& path, const AddressDatabase& database,
+               const FolderStamps& stamps) {
+  std::FILE* file = nullptr;
+#ifdef _WIN32
+  file = _wfopen(path.c_str(), L"wbx");
+#else
+  file = std::fopen(path.c_str(), "wbx");
+#endif
+  if (file == nullptr) {
+    return false;
+  }
+  std::size_t position = 0;
+  const bool written = WriteKeptIndexBytes(
+      database, stamps, [&](std::size_t offset, std::span<const std::byte> bytes) {
+        if (offset != position && !SeekTo(file, offset)) {
+          return false;
+        }
+        position = offset + bytes.size();
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+      });
+  return std::fclose(file) == 0 && written;
+}
+
+// Removes the temporary files that writers of `path` ended before renaming (a process killed
+// while it wrote), each as large as the index. One of a writer that is still at work is younger
+// than a minute; should it be older, that writer's rename fails and it leaves the index as it
+// was, which the next open builds again.
+void RemoveLeftTemporaries(const std::filesystem::path& path) {
+  const std::string prefix = path.filename().string() + ".tmp-";
+  std::error_code error;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator entry(path.parent_path(), error), end;
+       !error && entry != end; entry.increment(error)) {
+    std::error_code ignored;
+    if (entry->path().filename().string().starts_with(prefix) &&
+        now - entry->last_write_time(ignored) > std::chrono::minutes(1) && !ignored) {
+      std::filesystem::remove(entry->path(), ignored);
+    }
+  }
+}
+
+// Writes the kept index to a temporary file beside `path` and renames it into place, so that a
+// reader sees the old file or the new one whole, and two writers at once do not mix their bytes.
+bool WriteInPlace(const std::filesystem::path& path, const AddressDatabase& database,
+                  const FolderStamps& stamps) {
+  RemoveLeftTemporaries(path);
   std::random_device device;
   std::filesystem::path temporary = path;
   temporary += ".tmp-" + std::to_string(device()) + std::to_string(device());
-  if (!WriteFile(temporary, bytes)) {
+  if (!WriteFile(temporary, database, stamps)) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     return false;
@@ -177,11 +209,10 @@ std::optional<AddressDatabase> OpenKeptIndexFor(const std::filesystem::path& fol
 std::optional<std::filesystem::path> WriteKeptIndex(const std::filesystem::path& folder,
                                                     const AddressDatabase& database,
                                                     const FolderStamps& stamps) {
-  const std::vector<std::byte> bytes = KeptIndexBytes(database, stamps);
   for (const std::filesystem::path& place : KeptIndexPlaces(folder)) {
     std::error_code ignored;
     std::filesystem::create_directories(place.parent_path(), ignored);
-    if (WriteInPlace(place, bytes)) {
+    if (WriteInPlace(place, database, stamps)) {
       return place;
     }
   }
@@ -202,6 +233,26 @@ bool WriteIndexFor(const std::filesystem::path& folder) {
   }
 }
 
+void WriteKeptIndexBehind(const std::filesystem::path& folder, AddressDatabase& database,
+                          const FolderStamps& stamps) {
+  // The writer's copy shares the arrays but not the writer, so the writer does not wait for
+  // itself.
+  AddressDatabase arrays = database;
+  try {
+    database.index_writer =
+        std::make_shared<const std::jthread>([folder, arrays = std::move(arrays), stamps] {
+          try {
+            WriteKeptIndex(folder, arrays, stamps);
+          } catch (const std::exception&) {
+            // No index this time; the next open builds it again.
+          }
+        });
+  } catch (const std::exception&) {
+    // No thread to be had: written here, as before the caller answers.
+    WriteKeptIndex(folder, database, stamps);
+  }
+}
+
 Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder) {
   try {
     // The stamps are taken before the files are read: a file changed while it is read then
@@ -214,7 +265,7 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
     }
     auto database = LoadAddressDatabase(folder);
     if (database && stamps && StampsOfFolder(folder) == stamps) {
-      WriteKeptIndex(folder, *database, *stamps);
+      WriteKeptIndexBehind(folder, *database, *stamps);
     }
     return database;
   } catch (const std::exception& error) {

@@ -35,6 +35,11 @@ std::optional<std::filesystem::path> WriteKeptIndex(const std::filesystem::path&
                                                     const AddressDatabase& database,
                                                     const FolderStamps& stamps);
 
+// The same on a thread of its own, from the arrays of `database`, which then holds the writer:
+// the caller answers meanwhile, and the last copy of the database to go waits for the writer.
+void WriteKeptIndexBehind(const std::filesystem::path& folder, AddressDatabase& database,
+                          const FolderStamps& stamps);
+
 // Loads the text files of `folder` and writes their kept index: for zorvik-update, right after
 // it has replaced the files. False when the files do not load or no place could be written.
 bool WriteIndexFor(const std::filesystem::path& folder);

@@ -29,8 +29,11 @@ void Pause(std::chrono::milliseconds delay, const TransferHooks& hooks) {
 Expected<std::string, UpdateFailure> Downloader::Fetch(const std::string& url,
                                                        const TransferHooks& hooks) {
   if (!session_) {
-    return Unexpected(
-        UpdateFailure{.reason = std::string(LibraryName()) + " could not be started"});
+    std::string reason = std::string(LibraryName()) + " could not be started";
+    if (!start_failure_.empty()) {
+      reason += " (" + start_failure_ + ")";
+    }
+    return Unexpected(UpdateFailure{.reason = std::move(reason)});
   }
   std::string body;
   auto delay = settings_.first_retry_delay;

@@ -64,6 +64,7 @@ class Downloader {
 
   TransferSettings settings_;
   std::unique_ptr<Session> session_;  // null when the library could not be started
+  std::string start_failure_;         // why, when the library itself says
 };
 
 }  // namespace zorvik

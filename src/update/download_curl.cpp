@@ -1,7 +1,7 @@
-#include <curl/curl.h>
-
 #include <algorithm>
+#include <utility>
 
+#include "update/curl_library.hpp"
 #include "update/download.hpp"
 
 namespace zorvik {
@@ -58,7 +58,7 @@ bool MayPass(CURLcode code) {
 
 // A name that did not resolve, or a connection that was refused or never made: no server was
 // reached at all.
-bool Unreachable(CURLcode code, CURL* curl) {
+bool Unreachable(const CurlLibrary& library, CURLcode code, CURL* curl) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -66,7 +66,7 @@ bool Unreachable(CURLcode code, CURL* curl) {
       return true;
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
-      return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
+      return library.easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
              connected == 0;
     }
     default:
@@ -76,30 +76,39 @@ bool Unreachable(CURLcode code, CURL* curl) {
 
 }  // namespace
 
-// libcurl's global state and one easy handle, whose connections the fetches reuse.
+// libcurl's calls, its global state and one easy handle, whose connections the fetches reuse.
 struct Downloader::Session {
-  Session() = default;
+  explicit Session(CurlLibrary loaded) : library(std::move(loaded)) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session() {
-    curl_easy_cleanup(curl);
-    curl_global_cleanup();
+    if (curl != nullptr) {
+      library.easy_cleanup(curl);
+    }
+    if (started) {
+      library.global_cleanup();
+    }
   }
+  CurlLibrary library;
+  bool started = false;
   CURL* curl = nullptr;
 };
 
 std::string_view Downloader::LibraryName() { return "libcurl"; }
 
 Downloader::Downloader(TransferSettings settings) : settings_(settings) {
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+  auto library = LoadCurlLibrary();
+  if (!library) {
+    start_failure_ = library.error();
     return;
   }
-  auto session = std::make_unique<Session>();
-  session->curl = curl_easy_init();
+  auto session = std::make_unique<Session>(std::move(*library));
+  session->started = session->library.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (session->started) {
+    session->curl = session->library.easy_init();
+  }
   if (session->curl != nullptr) {
     session_ = std::move(session);
-  } else {
-    curl_global_cleanup();
   }
 }
 
@@ -107,42 +116,45 @@ Downloader::~Downloader() = default;
 
 Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHooks& hooks,
                                         std::chrono::milliseconds time_left, std::string& body) {
+  const CurlLibrary& library = session_->library;
   CURL* curl = session_->curl;
   body.clear();
   TransferState state{&body, &hooks, settings_.max_bytes};
   char error_text[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,file");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "zorvik-update");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(settings_.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::max<std::int64_t>(time_left.count(), 1)));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(settings_.low_speed_bytes, 1L));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                   static_cast<long>(std::max<std::int64_t>(settings_.low_speed_time.count(), 1)));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.max_bytes));
+  library.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  library.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  library.easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+  library.easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+  library.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  library.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  library.easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+  library.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  library.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  library.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  library.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,file");
+  library.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
+  library.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  library.easy_setopt(curl, CURLOPT_USERAGENT, "zorvik-update");
+  library.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  library.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                      static_cast<long>(settings_.connect_timeout.count()));
+  library.easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                      static_cast<long>(std::max<std::int64_t>(time_left.count(), 1)));
+  library.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(settings_.low_speed_bytes, 1L));
+  library.easy_setopt(
+      curl, CURLOPT_LOW_SPEED_TIME,
+      static_cast<long>(std::max<std::int64_t>(settings_.low_speed_time.count(), 1)));
+  library.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                      static_cast<curl_off_t>(settings_.max_bytes));
 
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  const CURLcode code = library.easy_perform(curl);
+  library.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (code == CURLE_OK) {
     return {true, false, false, {}};
   }
   if (code == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    library.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     const bool may_pass = status >= 500 || status == 408 || status == 429;
     return {false, may_pass, false, "the server answered HTTP " + std::to_string(status)};
   }
@@ -153,8 +165,8 @@ Downloader::Attempt Downloader::TryOnce(const std::string& url, const TransferHo
     return {false, false, false,
             "larger than " + std::to_string(settings_.max_bytes >> 20) + " MiB, not statistics"};
   }
-  return {false, MayPass(code), Unreachable(code, curl),
-          error_text[0] != '\0' ? error_text : curl_easy_strerror(code)};
+  return {false, MayPass(code), Unreachable(library, code, curl),
+          error_text[0] != '\0' ? error_text : library.easy_strerror(code)};
 }
 
 }  // namespace zorvik

@@ -23,6 +23,7 @@
 #include "update/data_update.hpp"
 #include "update/interruption.hpp"
 #include "update/progress_meter.hpp"
+#include "update/update_folder.hpp"
 #include "update/update_sources.hpp"
 
 namespace {
@@ -145,39 +146,6 @@ bool IsFolder(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-// Whether this process may make files in the folder: tried, since permissions alone do not
-// tell (a read-only mount, Windows' access lists).
-bool CanWriteFolder(const std::filesystem::path& folder) {
-  const std::filesystem::path probe = folder / ".zorvik-update-probe";
-  std::FILE* file =
-#ifdef _WIN32
-      _wfopen(probe.c_str(), L"wb");
-#else
-      std::fopen(probe.c_str(), "wb");
-#endif
-  if (file == nullptr) {
-    return false;
-  }
-  std::fclose(file);
-  std::error_code error;
-  std::filesystem::remove(probe, error);
-  return true;
-}
-
-// The user's own folder, made when missing, with the country file of `shared` copied in.
-bool PrepareUserFolder(const std::filesystem::path& user, const std::filesystem::path& shared) {
-  std::error_code error;
-  std::filesystem::create_directories(user, error);
-  if (!IsFolder(user)) {
-    return false;
-  }
-  const std::filesystem::path country = user / zorvik::kCountryFileName;
-  if (!std::filesystem::exists(country, error)) {
-    std::filesystem::copy_file(shared / zorvik::kCountryFileName, country, error);
-  }
-  return true;
-}
-
 int Main(int argc, const char* const* argv) {
   zorvik::StartTranslations(zorvik::ExecutableFolder() / "locale");
   const auto items = zorvik::ParseCommandLine(argc, argv, kOptions);
@@ -235,18 +203,19 @@ int Main(int argc, const char* const* argv) {
                  zorvik::PathText(folder).c_str());
     return kUsageError;
   }
-  if (choice.source == zorvik::DataFolderSource::kBesideProgram && !CanWriteFolder(folder) &&
-      !places.user_folder.empty()) {
-    if (!PrepareUserFolder(places.user_folder, folder)) {
+  const zorvik::UpdateFolder target = zorvik::ChooseUpdateFolder(
+      folder, choice.source == zorvik::DataFolderSource::kBesideProgram ? places.user_folder : "");
+  if (target.kind == zorvik::UpdateFolder::Kind::kUsersInstead) {
+    if (!zorvik::PrepareUsersFolder(target.folder, folder)) {
       std::fprintf(stderr, zorvik::Tr("zorvik-update: cannot write %s, nor make %s\n"),
-                   zorvik::PathText(folder).c_str(), zorvik::PathText(places.user_folder).c_str());
+                   zorvik::PathText(folder).c_str(), zorvik::PathText(target.folder).c_str());
       return kFailed;
     }
     std::fprintf(stderr,
                  zorvik::Tr("zorvik-update: you cannot write the shared data folder %s; updating "
                             "your own, %s, instead (sudo zorvik-update updates the shared one)\n"),
-                 zorvik::PathText(folder).c_str(), zorvik::PathText(places.user_folder).c_str());
-    folder = places.user_folder;
+                 zorvik::PathText(folder).c_str(), zorvik::PathText(target.folder).c_str());
+    folder = target.folder;
   }
 
   zorvik::UpdateSources sources;

@@ -20,11 +20,12 @@ using testing::RunLookupProgram;
 using testing::TestFolder;
 using testing::WriteDataFolder;
 
-// The environment of one run: LANG as given, nothing that would override it, and the locales
-// made for the suite where the machine may have none.
+// The environment of one run: LANG and LANGUAGE as given, nothing that would override them, and
+// the locales made for the suite where the machine may have none.
 class LanguageEnvironment {
  public:
-  LanguageEnvironment(const std::string& lang, const std::string& locales) {
+  LanguageEnvironment(const std::string& lang, const std::string& locales,
+                      const std::string& language = "") {
     for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "LOCPATH"}) {
       const char* value = std::getenv(name);
       saved_.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
@@ -32,6 +33,9 @@ class LanguageEnvironment {
     }
     setenv("LANG", lang.c_str(), 1);
     setenv("LOCPATH", locales.c_str(), 1);
+    if (!language.empty()) {
+      setenv("LANGUAGE", language.c_str(), 1);
+    }
   }
   ~LanguageEnvironment() {
     for (const auto& [name, value] : saved_) {
@@ -78,8 +82,9 @@ class MessageLanguageTest : public ::testing::Test {
     }
   }
 
-  static ProgramRun Run(const std::string& lang, const std::string& arguments) {
-    const LanguageEnvironment environment(lang, locales_->path().string());
+  static ProgramRun Run(const std::string& lang, const std::string& arguments,
+                        const std::string& language = "") {
+    const LanguageEnvironment environment(lang, locales_->path().string(), language);
     return RunLookupProgram(arguments);
   }
   static std::string Data() { return "--data '" + data_->path().string() + "' "; }
@@ -130,6 +135,41 @@ TEST_F(MessageLanguageTest, MessagesFollowTheLocale) {
       EXPECT_NE((test.on_stdout ? english.out : english.err).find(test.english), std::string::npos)
           << (test.on_stdout ? english.out : english.err);
       EXPECT_EQ(english.status, japanese.status);
+    }
+  }
+}
+
+// gettext reads LANGUAGE in every locale but C and POSIX, C.UTF-8 included, where the messages
+// are otherwise English.
+TEST_F(MessageLanguageTest, LanguageListCountsBesideTheCLocaleInUtf8Only) {
+  // Made here, not for the whole suite: glibc before 2.35 has no source for it.
+  const int status = std::system(
+      ("localedef -i C -f UTF-8 '" + locales_->path().string() + "/C.UTF-8' >/dev/null 2>&1")
+          .c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    GTEST_SKIP() << "localedef cannot make the C.UTF-8 locale here";
+  }
+  struct Environment {
+    const char* lang;
+    const char* language;
+    bool japanese;
+  };
+  const Environment environments[] = {
+      {"C.UTF-8", "ja", true},
+      {"C.UTF-8", "", false},
+      {"C", "ja", false},
+      {"POSIX", "ja", false},
+  };
+  for (const MessageCase& test : kMessageCases) {
+    SCOPED_TRACE(test.name);
+    const std::string arguments = (test.with_data ? Data() : "") + test.arguments;
+    for (const Environment& environment : environments) {
+      SCOPED_TRACE(std::string(environment.lang) + " LANGUAGE=" + environment.language);
+      const ProgramRun run = Run(environment.lang, arguments, environment.language);
+      EXPECT_NE((test.on_stdout ? run.out : run.err)
+                    .find(environment.japanese ? test.japanese : test.english),
+                std::string::npos)
+          << (test.on_stdout ? run.out : run.err);
     }
   }
 }

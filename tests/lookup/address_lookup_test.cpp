@@ -87,10 +87,10 @@ TEST_F(AddressLookup, AnswersWithTheBlockThatHoldsTheAddress) {
     const auto answer = LookupAddressText(*database_, c.text);
     ASSERT_TRUE(answer.has_value()) << c.text;
     if (c.cc == "-") {
-      EXPECT_FALSE(answer->row.has_value()) << c.text;
+      EXPECT_FALSE(answer->found) << c.text;
       EXPECT_EQ(answer->cc, "") << c.text;
     } else {
-      EXPECT_TRUE(answer->row.has_value()) << c.text;
+      EXPECT_TRUE(answer->found) << c.text;
       EXPECT_EQ(answer->cc, c.cc) << c.text;
     }
     EXPECT_EQ(answer->name, c.name) << c.text;
@@ -106,7 +106,8 @@ TEST_F(AddressLookup, TextThatIsNotAnAddressIsAnError) {
 TEST_F(AddressLookup, RepeatedLookupsGiveTheSameAnswer) {
   const auto first = LookupAddressText(*database_, "125.58.193.3");
   const auto second = LookupAddressText(*database_, "125.58.193.3");
-  EXPECT_EQ(first->row, second->row);
+  EXPECT_EQ(first->found, second->found);
+  EXPECT_EQ(first->code, second->code);
   EXPECT_EQ(first->name, second->name);
 }
 

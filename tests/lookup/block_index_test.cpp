@@ -37,6 +37,7 @@ std::optional<std::size_t> FirstHolder(const std::vector<AddressBlock>& rows,
 AddressDatabase DatabaseOf(const std::vector<AddressBlock>& rows, CodeId codes) {
   AddressDatabase database;
   database.index = BuildBlockIndex(rows);
+  database.code_index = BuildCodeIndex(database.index, codes);
   std::vector<std::string> code_texts;
   std::vector<std::string> names;
   for (CodeId code = 0; code < codes; ++code) {
@@ -51,7 +52,8 @@ AddressDatabase DatabaseOf(const std::vector<AddressBlock>& rows, CodeId codes) 
 }
 
 // Every way of asking for `addresses` gives the first holder's row, code and name: FindBlock,
-// FindOwner, LookupAddressValue and AnswerAddresses.
+// FindOwner, AnswerAddresses, and LookupAddressValue (code and name) through the code index
+// when the database has one.
 void ExpectScanAnswers(const AddressDatabase& database, const std::vector<AddressBlock>& rows,
                        const std::vector<std::uint32_t>& addresses, const std::string& what) {
   std::vector<LookupAnswer> answers(addresses.size());
@@ -66,12 +68,15 @@ void ExpectScanAnswers(const AddressDatabase& database, const std::vector<Addres
     const BlockIndex::Owner owner = FindOwner(database.index, address);
     ASSERT_EQ(owner.row, holder ? *holder : BlockIndex::kNoRow) << what << ", address " << address;
     ASSERT_EQ(owner.cc, code) << what << ", address " << address;
-    for (const LookupAnswer& answer : {LookupAddressValue(database, address), answers[i]}) {
-      ASSERT_EQ(answer.row, holder) << what << ", address " << address;
-      ASSERT_EQ(answer.code, code) << what << ", address " << address;
-      ASSERT_EQ(answer.cc, cc) << what << ", address " << address;
-      ASSERT_EQ(answer.name, name) << what << ", address " << address;
-    }
+    ASSERT_EQ(answers[i].row, holder) << what << ", address " << address;
+    ASSERT_EQ(answers[i].code, code) << what << ", address " << address;
+    ASSERT_EQ(answers[i].cc, cc) << what << ", address " << address;
+    ASSERT_EQ(answers[i].name, name) << what << ", address " << address;
+    const CodeAnswer answer = LookupAddressValue(database, address);
+    ASSERT_EQ(answer.found, holder.has_value()) << what << ", address " << address;
+    ASSERT_EQ(answer.code, code) << what << ", address " << address;
+    ASSERT_EQ(answer.cc, cc) << what << ", address " << address;
+    ASSERT_EQ(answer.name, name) << what << ", address " << address;
   }
 }
 
@@ -88,6 +93,50 @@ TEST(BlockIndex, EdgesOfTheAddressSpace) {
   EXPECT_EQ(FindBlock(index, 1), std::nullopt);
   EXPECT_EQ(FindBlock(index, 0xFFFFFFFEU), std::nullopt);
   EXPECT_EQ(FindBlock(index, 0xFFFFFFFFU), 1U);
+}
+
+TEST(BlockIndex, CodesAtTheEdgesOfTheAddressSpace) {
+  std::vector<AddressBlock> rows = {Block(0, 1), Block(0xFFFFFFFFU, 1), Block(0, 0x100000U)};
+  rows[0].cc = 1;
+  rows[1].cc = 2;
+  const AddressDatabase database = DatabaseOf(rows, 3);
+  ASSERT_FALSE(database.code_index.prefixes.empty());
+  ExpectScanAnswers(database, rows, {0, 1, 0xFFFFF, 0x100000, 0xFFFFFFFEU, 0xFFFFFFFFU}, "edges");
+}
+
+// A part that several ranges start in is left to the block index, and a table whose codes do not
+// fit the code index's 16-bit entries leaves it empty: the answers then come from the rows.
+TEST(BlockIndex, CodesTheCodeIndexLeavesToTheRows) {
+  std::vector<AddressBlock> many_codes = {Block(0x0A000000U, 256), Block(0x0A000100U, 256)};
+  many_codes[0].cc = CodeIndex::kNoCode - 1;
+  many_codes[1].cc = CodeIndex::kNoCode;
+  // A start at an odd address and one just above it in each of 2,000 prefixes: parts to ask.
+  std::vector<AddressBlock> parts_to_ask;
+  for (std::uint32_t prefix = 0; prefix < 2000; ++prefix) {
+    parts_to_ask.push_back(Block(prefix << 16 | 1, 1));
+    parts_to_ask.push_back(Block(prefix << 16 | 2, 0xFFFE));
+    parts_to_ask[2 * prefix].cc = 1;
+    parts_to_ask[2 * prefix + 1].cc = 2;
+  }
+  const struct {
+    const char* what;
+    const std::vector<AddressBlock>& rows;
+    CodeId codes;
+    bool built;
+  } cases[] = {
+      {"more codes than 16 bits hold besides the marks", many_codes, CodeIndex::kNoCode + 1, false},
+      {"parts that several ranges start in", parts_to_ask, 3, true},
+  };
+  for (const auto& c : cases) {
+    const AddressDatabase database = DatabaseOf(c.rows, c.codes);
+    EXPECT_EQ(database.code_index.prefixes.empty(), !c.built) << c.what;
+    std::vector<std::uint32_t> addresses{0, 0xFFFFFFFFU};
+    for (std::size_t row = 0; row < c.rows.size(); row += 7) {
+      const std::uint32_t start = c.rows[row].start;
+      addresses.insert(addresses.end(), {start - 1, start, start + 1, start + 2});
+    }
+    ExpectScanAnswers(database, c.rows, addresses, c.what);
+  }
 }
 
 TEST(BlockIndex, CountsTheAddressesNoBlockHolds) {
@@ -125,6 +174,7 @@ TEST(BlockIndex, AgreesWithAScanOfTheRows) {
       }
     }
     const AddressDatabase database = DatabaseOf(rows, kCodes);
+    ASSERT_FALSE(database.code_index.prefixes.empty());
     std::vector<std::uint32_t> addresses;
     for (int probe = 0; probe < 5000; ++probe) {
       addresses.push_back(probe % 2 == 0 ? base + random() % 0x100400U
@@ -197,6 +247,7 @@ TEST(BlockIndex, AgreesWithAScanOfOverlappingCopies) {
       block.cc = random_code() % kCodes;
     }
     const AddressDatabase database = DatabaseOf(rows, kCodes);
+    ASSERT_FALSE(database.code_index.prefixes.empty());
     std::vector<std::uint32_t> addresses;
     for (const AddressBlock& block : rows) {
       const std::uint32_t last = block.start + (block.value - 1);
@@ -236,6 +287,7 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
       const std::uint32_t value =
           std::min<std::uint32_t>(1 + random() % c.largest, 0xFFFFFFFFU - start + 1);
       rows.push_back(Block(start, value));
+      rows.back().cc = random() % 3;
     }
     std::vector<std::optional<std::size_t>> owner(0x10000);
     for (std::size_t row = rows.size(); row-- > 0;) {
@@ -247,8 +299,13 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
       }
     }
     const BlockIndex index = BuildBlockIndex(rows);
+    const CodeIndex codes = BuildCodeIndex(index, 3);
+    ASSERT_FALSE(codes.prefixes.empty());
     for (std::uint32_t offset = 0; offset < 0x10000U; ++offset) {
       ASSERT_EQ(FindBlock(index, c.prefix + offset), owner[offset])
+          << c.what << ", address " << c.prefix + offset;
+      ASSERT_EQ(CodeOfAddress(codes, index, c.prefix + offset),
+                owner[offset] ? rows[*owner[offset]].cc : CodeIndex::kNoCode)
           << c.what << ", address " << c.prefix + offset;
     }
   }

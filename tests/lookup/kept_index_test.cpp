@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -122,6 +123,9 @@ TEST_F(KeptIndex, TheNextOpenReadsTheIndexAndAnswersAsTheTextFilesDo) {
   EXPECT_TRUE(same_bytes(loaded->rows.span(), kept->rows.span()));
   EXPECT_TRUE(same_bytes(loaded->ipv6_rows.span(), kept->ipv6_rows.span()));
   EXPECT_TRUE(same_bytes(loaded->index.part_owners.span(), kept->index.part_owners.span()));
+  ASSERT_FALSE(kept->code_index.prefixes.empty());
+  EXPECT_TRUE(same_bytes(loaded->code_index.prefixes.span(), kept->code_index.prefixes.span()));
+  EXPECT_TRUE(same_bytes(loaded->code_index.parts.span(), kept->code_index.parts.span()));
   EXPECT_TRUE(same_bytes(loaded->ipv6_index.entries.span(), kept->ipv6_index.entries.span()));
   ASSERT_EQ(kept->codes.size(), loaded->codes.size());
   for (CodeId code = 0; code < kept->codes.size(); ++code) {
@@ -186,10 +190,13 @@ TEST_F(KeptIndex, ADamagedOrForeignIndexFallsBackToTheTextFiles) {
   for (const auto& damage : cases) {
     SCOPED_TRACE(damage.name);
     WriteBytes(IndexInFolder(), damage.bytes);
-    const std::uint32_t address = 0x01000001;
-    const auto for_address = OpenAddressDatabaseFor(folder_.path(), std::span(&address, 1));
-    ASSERT_TRUE(for_address.has_value());
-    EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
+    {
+      // Its fall back writes the index anew while the database is in use.
+      const std::uint32_t address = 0x01000001;
+      const auto for_address = OpenAddressDatabaseFor(folder_.path(), std::span(&address, 1));
+      ASSERT_TRUE(for_address.has_value());
+      EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
+    }
     WriteBytes(IndexInFolder(), damage.bytes);
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
@@ -221,6 +228,25 @@ TEST_F(KeptIndex, TwoBuildersAtOnceLeaveAWholeIndex) {
     ++files;
   }
   EXPECT_EQ(files, 7U);
+}
+
+// A process killed while it wrote the index leaves its temporary file, as large as the index;
+// the next writer takes away those of writers long gone, and leaves one that may be at work.
+TEST_F(KeptIndex, TemporaryFilesOfKilledWritersAreRemovedByTheNextWriter) {
+  const auto left = [&](std::string_view name, std::chrono::seconds age) {
+    const std::filesystem::path path =
+        folder_.Write(std::string(kKeptIndexFileName) + std::string(name), "part of an index");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
+    return path;
+  };
+  const auto killed = left(".tmp-123456", std::chrono::minutes(5));
+  const auto at_work = left(".tmp-789012", std::chrono::seconds(5));
+  const auto other = left(".old", std::chrono::minutes(5));
+  ASSERT_TRUE(WriteIndexFor(folder_.path()));
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_TRUE(std::filesystem::exists(at_work));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
 }
 
 TEST_F(KeptIndex, AnIndexThatCannotBeWrittenInTheDataFolderGoesToTheCacheFolder) {
@@ -278,6 +304,30 @@ TEST_F(KeptIndex, AnIndexIsReadOnlyWithTheStampsItWasBuiltFrom) {
   }
 }
 
+// More codes than the code index's entries hold: the index is kept without it, and both opens
+// answer from the rows.
+TEST_F(KeptIndex, AnIndexWithoutItsCodeIndexAnswersFromTheRows) {
+  std::string apnic;
+  for (std::uint32_t code = 0; code < CodeIndex::kNoCode; ++code) {
+    apnic += "apnic|C" + std::to_string(code) + "|ipv4|1." + std::to_string(code >> 8) + "." +
+             std::to_string(code & 255) + ".0|256|20110811|assigned\n";
+  }
+  apnic += "apnic|JP|ipv4|2.0.0.0|256|20110811|assigned\n";
+  Write(folder_, apnic);
+  ASSERT_EQ(Open().from_index, false);
+  const std::uint32_t addresses[] = {0x02000001, 0x01000001, 0x03000001};
+  for (const bool for_addresses : {true, false}) {
+    const auto database = for_addresses ? OpenAddressDatabaseFor(folder_.path(), addresses)
+                                        : OpenAddressDatabase(folder_.path());
+    ASSERT_TRUE(database.has_value());
+    EXPECT_EQ(database->loaded, nullptr);
+    EXPECT_TRUE(database->code_index.prefixes.empty());
+    EXPECT_EQ(LookupAddressValue(*database, addresses[0]).cc, "JP");
+    EXPECT_EQ(LookupAddressValue(*database, addresses[1]).cc, "C0");
+    EXPECT_FALSE(LookupAddressValue(*database, addresses[2]).found);
+  }
+}
+
 // Many overlapping blocks of random sizes, so that the index has split prefixes, parts that
 // need a search and ranges over many segments.
 std::string RandomApnic(std::mt19937& random) {
@@ -312,9 +362,14 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
   const auto same_answers = [&](const AddressDatabase& database,
                                 std::span<const std::uint32_t> asked) {
     for (const std::uint32_t address : asked) {
-      const LookupAnswer kept = LookupAddressValue(database, address);
-      const LookupAnswer plain = LookupAddressValue(*loaded, address);
-      if (kept.row != plain.row || kept.cc != plain.cc || kept.name != plain.name) {
+      const CodeAnswer kept = LookupAddressValue(database, address);
+      const CodeAnswer plain = LookupAddressValue(*loaded, address);
+      LookupAnswer kept_row;
+      LookupAnswer plain_row;
+      AnswerAddresses(database, std::span(&address, 1), std::span(&kept_row, 1));
+      AnswerAddresses(*loaded, std::span(&address, 1), std::span(&plain_row, 1));
+      if (kept.found != plain.found || kept.cc != plain.cc || kept.name != plain.name ||
+          kept_row.row != plain_row.row || kept_row.cc != plain_row.cc) {
         return false;
       }
     }

@@ -48,6 +48,11 @@ void Place(QWidget* control, const ControlLayout& layout) {
                        TwipsToPixels(layout.width), TwipsToPixels(layout.height));
 }
 
+// A label's caption and the width it is placed at.
+CaptionBox CaptionOf(const ControlLayout& label) {
+  return {ToQString(label.initial_text), TwipsToPixels(label.width)};
+}
+
 QLabel* MakeLabel(QWidget* window, const ControlLayout& layout) {
   auto* label = new QLabel(ToQString(layout.initial_text), window);
   label->setTextFormat(Qt::PlainText);
@@ -83,6 +88,16 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
 
+  // Whatever Japanese font the system gives, every caption is shown whole. Fitted from the
+  // layout before the controls are made, so that they are laid out once, in the font they show.
+  const std::array<CaptionBox, 4> captions{{
+      CaptionOf(LayoutOf("Label1")),
+      CaptionOf(LayoutOf("Label2")),
+      CaptionOf(LayoutOf("Label3")),
+      CaptionOf(LayoutOf("Label4")),
+  }};
+  setFont(FitCaptions(PreferredFont(font()), captions));
+
   // Made in tab order, which is also the order Qt moves the focus in.
   Label1 = MakeLabel(this, LayoutOf("Label1"));
   txtIP = MakeTextBox(this, LayoutOf("txtIP"));
@@ -91,14 +106,6 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
   txtCC = MakeTextBox(this, LayoutOf("txtCC"));
   Label4 = MakeLabel(this, LayoutOf("Label4"));
   txtCN = MakeTextBox(this, LayoutOf("txtCN"));
-  // Whatever Japanese font the system gives, every caption is shown whole.
-  const std::array<CaptionBox, 4> captions{{
-      {Label1->text(), Label1->width()},
-      {Label2->text(), Label2->width()},
-      {Label3->text(), Label3->width()},
-      {Label4->text(), Label4->width()},
-  }};
-  setFont(FitCaptions(PreferredFont(font()), captions));
 
   setTabOrder(txtIP, txtCC);
   setTabOrder(txtCC, txtCN);
@@ -108,11 +115,14 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
 }
 
 std::optional<LoadError> frmVorn::Form_Load() {
-  auto database = OpenAddressDatabase(data_folder_);
-  if (!database) {
-    return database.error();
+  return Form_Load(OpenAddressDatabase(data_folder_));
+}
+
+std::optional<LoadError> frmVorn::Form_Load(Expected<AddressDatabase, LoadError> opened) {
+  if (!opened) {
+    return opened.error();
   }
-  database_.emplace(std::move(database).value());
+  database_.emplace(std::move(opened).value());
   return std::nullopt;
 }
 

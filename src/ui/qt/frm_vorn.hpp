@@ -3,7 +3,9 @@
 #include <QWidget>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
+#include "base/expected.hpp"
 #include "data/load_error.hpp"
 #include "lookup/address_database.hpp"
 
@@ -25,6 +27,13 @@ class frmVorn : public QWidget {
   // Loads the tables. Call it once, before the window is first shown; a window whose load
   // failed is not to be shown. Returns why loading failed, if it did.
   std::optional<LoadError> Form_Load();
+  // The same with the tables opened elsewhere (OpenAddressDatabase of the data folder), for
+  // a start that opens them while the window is made.
+  std::optional<LoadError> Form_Load(Expected<AddressDatabase, LoadError> opened);
+
+  // Reads the tables from `data_folder` at the next Form_Load: the user's own folder, when a
+  // first run fetched the files there because the shared folder could not be written.
+  void UseDataFolder(std::filesystem::path data_folder) { data_folder_ = std::move(data_folder); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "data/load_error.hpp"
+#include "ui/qt/background_start.hpp"
 #include "update/download.hpp"
 #include "update/update_sources.hpp"
 
@@ -19,8 +20,15 @@ QString LoadFailureText(const LoadError& error);
 // closed. When the folder lacks registry files, it first offers to fetch them from `sources`,
 // and loads again once they have come. When loading fails, or the files were not fetched, it
 // says why in an error box, never shows the window and returns kLoadFailureStatus. Needs a
-// QApplication.
+// QApplication. When `data_folder` is the shared one, `users_folder` names the user's own,
+// which the fetch writes instead if this process cannot write the shared one.
 int RunVorn(const std::filesystem::path& data_folder, const UpdateSources& sources,
-            const TransferSettings& transfer = {});
+            const TransferSettings& transfer = {}, const std::filesystem::path& users_folder = {});
+
+// The same, the first load taking the tables from `opening` (of `data_folder`), which runs
+// while the window is made.
+int RunVorn(const std::filesystem::path& data_folder, DatabaseOpening opening,
+            const UpdateSources& sources, const TransferSettings& transfer = {},
+            const std::filesystem::path& users_folder = {});
 
 }  // namespace zorvik

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "data/load_error.hpp"
 #include "lookup/address_database.hpp"
@@ -28,6 +29,10 @@ class frmVorn {
   // Loads the tables. Call it once, before the window is first shown; a window whose load
   // failed is not to be shown. Returns why loading failed, if it did.
   std::optional<LoadError> Form_Load();
+
+  // Reads the tables from `data_folder` at the next Form_Load: the user's own folder, when a
+  // first run fetched the files there because the shared folder could not be written.
+  void UseDataFolder(std::filesystem::path data_folder) { data_folder_ = std::move(data_folder); }
 
   // Shows the window with the focus in txtIP.
   void Show(int show_command);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "ui/fetch/fetch_folder.hpp"
 #include "ui/fetch_offer.hpp"
 #include "ui/load_failure_text.hpp"
 #include "ui/win32/fetch_dialog.hpp"
@@ -14,7 +15,8 @@ namespace zorvik {
 std::wstring LoadFailureText(const LoadError& error) { return ToWide(LoadFailureMessage(error)); }
 
 int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int show_command,
-            const UpdateSources& sources, const TransferSettings& transfer) {
+            const UpdateSources& sources, const TransferSettings& transfer,
+            const std::filesystem::path& users_folder) {
   // Version 6 of the common controls, which the manifest asks for, draws the controls in the
   // system's visual style.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -31,14 +33,17 @@ int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int sh
   if (failure) {
     const auto missing = RegistryFilesToFetch(*failure, data_folder);
     if (!missing.empty()) {
-      if (!AskInErrorBox(nullptr, ToWide(FetchOfferMessage(missing, data_folder)))) {
+      const std::filesystem::path fetch_folder = FetchFolder(data_folder, users_folder);
+      if (!AskInErrorBox(nullptr, ToWide(FetchOfferMessage(missing, fetch_folder)))) {
         return kLoadFailureStatus;
       }
-      const FetchOutcome outcome = FetchWithProgress(instance, data_folder, sources, transfer);
+      const std::filesystem::path into = PreparedFetchFolder(fetch_folder, data_folder);
+      const FetchOutcome outcome = FetchWithProgress(instance, into, sources, transfer);
       if (outcome.end != FetchEnd::kFetched) {
         ShowErrorBox(nullptr, ToWide(outcome.message));
         return kLoadFailureStatus;
       }
+      window.UseDataFolder(into);
       failure = window.Form_Load();
     }
   }

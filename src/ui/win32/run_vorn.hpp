@@ -21,7 +21,10 @@ std::wstring LoadFailureText(const LoadError& error);
 // until it is closed. When the folder lacks registry files, it first offers to fetch them from
 // `sources`, and loads again once they have come. When loading fails, or the files were not
 // fetched, it says why in an error box, never shows the window and returns kLoadFailureStatus.
+// When `data_folder` is the shared one, `users_folder` names the user's own, which the fetch
+// writes instead if this process cannot write the shared one.
 int RunVorn(HINSTANCE instance, const std::filesystem::path& data_folder, int show_command,
-            const UpdateSources& sources, const TransferSettings& transfer = {});
+            const UpdateSources& sources, const TransferSettings& transfer = {},
+            const std::filesystem::path& users_folder = {});
 
 }  // namespace zorvik

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <future>
+
+#include "base/expected.hpp"
+#include "data/load_error.hpp"
+#include "lookup/address_database.hpp"
+
+namespace zorvik {
+
+// The window's tables, being opened on a thread of their own while Qt starts and the window's
+// controls are made: neither needs the other.
+using DatabaseOpening = std::future<Expected<AddressDatabase, LoadError>>;
+
+// Starts opening the tables of `data_folder` (OpenAddressDatabase); on this thread, when the
+// get() comes, if no thread can be started.
+DatabaseOpening StartOpeningDatabase(std::filesystem::path data_folder);
+
+// Starts reading the font configuration and the font caches, which Qt's font database does
+// when the first control is made; making the QApplication does not need them. Wait for it
+// before the first control: a font database started meanwhile would do the same work again
+// (fontconfig keeps whichever configuration is ready first, so it would not go wrong).
+std::future<void> StartFontConfiguration();
+
+}  // namespace zorvik
