@@ -45,10 +45,11 @@ class AnswerFormatter {
 
   // For plain answers written many at a time: what follows the input on the line of an IPv4
   // address, "<TAB>CC<TAB>NAME<LF>", or "<TAB><TAB><LF>" when no block holds it, from the
-  // address's owner in database().index (see FindOwners). Each ending's first kPlainSlot bytes
-  // are kept in a slot of their own, so that copying it is one copy of a fixed size; the rest,
-  // rarely any, is in Rest. A plain value, so that its fields stay in registers while the
-  // answers are written through a char pointer, which could alias the formatter's own.
+  // address's owner in database().index (see FindOwners) or its code in database().code_index. Each
+  // ending's first kPlainSlot bytes are kept in a slot of their own, so that copying it is one copy
+  // of a fixed size; the rest, rarely any, is in Rest. A plain value, so that its fields stay in
+  // registers while the answers are written through a char pointer, which could alias the
+  // formatter's own.
   static constexpr std::size_t kPlainSlot = 64;
   struct PlainEndings {
     const char* slots;
@@ -58,6 +59,10 @@ class AnswerFormatter {
 
     [[nodiscard]] std::size_t SlotOf(BlockIndex::Owner owner) const {
       return owner.row == BlockIndex::kNoRow ? no_block : owner.cc;
+    }
+    // The same from a code of database().code_index (see CodeOfAddress).
+    [[nodiscard]] std::size_t SlotOfCode(std::uint32_t code) const {
+      return code == CodeIndex::kNoCode ? no_block : code;
     }
     // The slot's kPlainSlot bytes, the ending first.
     [[nodiscard]] const char* Slot(std::size_t slot) const { return slots + slot * kPlainSlot; }

@@ -51,31 +51,48 @@ struct PlainLines {
   std::array<PlainAddressLine, kGroup> lines{};
   std::array<std::uint32_t, kGroup> addresses{};
   std::array<BlockIndex::Owner, kGroup> owners{};
+  std::array<std::uint32_t, kGroup> slots{};  // of each line's ending (see PlainEndings)
   std::size_t count = 0;
 };
+
+// The slot of each line's ending: from the code index, which stays in the cache, where the
+// database has one; otherwise from the owners that AnswerAddresses's search finds.
+void FindPlainEndings(const AddressDatabase& database, const AnswerFormatter::PlainEndings& endings,
+                      PlainLines& plain) {
+  if (!database.code_index.prefixes.empty()) {
+    for (std::size_t i = 0; i < plain.count; ++i) {
+      plain.slots[i] = static_cast<std::uint32_t>(endings.SlotOfCode(
+          CodeOfAddress(database.code_index, database.index, plain.lines[i].address)));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < plain.count; ++i) {
+    plain.addresses[i] = plain.lines[i].address;
+  }
+  FindOwners(database.index, std::span(plain.addresses.data(), plain.count),
+             std::span(plain.owners.data(), plain.count));
+  for (std::size_t i = 0; i < plain.count; ++i) {
+    plain.slots[i] = static_cast<std::uint32_t>(endings.SlotOf(plain.owners[i]));
+  }
+}
 
 // Appends the plain answer lines of the group: each text as it is (a plain address needs no
 // escaping) and its code's ending, copied in fixed sizes into room made for the longest.
 void AppendPlainLines(const AnswerFormatter& formatter, PlainLines& plain, const char* chunk_end,
                       Answers& answers) {
-  for (std::size_t i = 0; i < plain.count; ++i) {
-    plain.addresses[i] = plain.lines[i].address;
-  }
-  // The search that AnswerAddresses makes, whose owners' codes are all a plain line needs.
-  FindOwners(formatter.database().index, std::span(plain.addresses.data(), plain.count),
-             std::span(plain.owners.data(), plain.count));
+  const AnswerFormatter::PlainEndings endings = formatter.plain_endings();
+  FindPlainEndings(formatter.database(), endings, plain);
   constexpr std::size_t kTextCopy = 16;  // a plain address has at most 15 bytes
   const std::size_t most_per_line =
       kTextCopy + std::max(AnswerFormatter::kPlainSlot, formatter.LongestPlainEnding());
   const std::size_t old_size = answers.output.size();
-  const AnswerFormatter::PlainEndings endings = formatter.plain_endings();
   answers.output.resize_and_overwrite(
       old_size + plain.count * most_per_line, [&](char* out, std::size_t) {
         char* write = out + old_size;
         const char* text = plain.start;
         const std::size_t count = plain.count;
         const PlainAddressLine* const lines = plain.lines.data();
-        const BlockIndex::Owner* const owners = plain.owners.data();
+        const std::uint32_t* const slots = plain.slots.data();
         for (std::size_t i = 0; i < count; ++i) {
           const PlainAddressLine line = lines[i];
           if (chunk_end - text >= static_cast<std::ptrdiff_t>(kTextCopy)) {
@@ -85,7 +102,7 @@ void AppendPlainLines(const AnswerFormatter& formatter, PlainLines& plain, const
           }
           write += line.text_size;
           text += line.line_size;
-          const std::size_t slot = endings.SlotOf(owners[i]);
+          const std::size_t slot = slots[i];
           const std::size_t size = endings.sizes[slot];
           // Nearly every ending, "<TAB><TAB><LF>" for an unallocated address among them, fits
           // in the slot's first half.

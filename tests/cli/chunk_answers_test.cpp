@@ -158,13 +158,17 @@ void ExpectSameAnswers(const Answers& expected, const Answers& got, std::string_
 }
 
 // Whichever way a line is read, every chunk gets the answers and messages that reading each
-// line as a query gives, in every format and reading.
+// line as a query gives, in every format and reading, with the code index and, as where the
+// codes do not fit it, without.
 TEST_F(ChunkAnswers, PlainWaysGiveWhatQueriesGive) {
-  for (int round = 0; round < 600; ++round) {
+  ASSERT_FALSE(database_->code_index.prefixes.empty());
+  AddressDatabase without_code_index = *database_;
+  without_code_index.code_index = {};
+  for (int round = 0; round < 800; ++round) {
     const std::string chunk = RandomChunk();
     const auto format = static_cast<OutputFormat>(round % 7 == 0 ? 1 + round % 2 : 0);
     const QueryTextOptions reading{round % 5 == 0, round % 3 == 0};
-    const AnswerFormatter formatter(*database_, format);
+    const AnswerFormatter formatter(round % 2 == 0 ? *database_ : without_code_index, format);
     Answers by_queries;
     by_queries.inputs = 7;  // appended to what a batch already holds
     by_queries.output = "before\n";
