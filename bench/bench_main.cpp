@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line_splitter.hpp"
+#include "cli/chunk_answers.hpp"
 #include "data/data_folder.hpp"
 #include "data/load_data.hpp"
 #include "file_scan.hpp"
@@ -36,6 +38,9 @@ namespace {
 
 constexpr std::size_t kSearchAddresses = 10'000'000;
 constexpr std::size_t kScanAddresses = 2'000;
+// Lines of the stream's answering, in chunks of the size the command reads.
+constexpr std::size_t kStreamLines = 1'000'000;
+constexpr std::size_t kStreamChunk = std::size_t{1} << 18;
 
 // Targets: the search at least this many times faster than libmaxminddb, loading at most this
 // many times slower than reading the files.
@@ -91,6 +96,7 @@ struct Context {
   std::optional<MmdbPeer> peer;
   TextBlockTable text_table;
   std::vector<AddressBlock> copies;  // kCopies overlapping copies of the block table
+  std::string address_lines;         // the first kStreamLines addresses, one per line
   double found_by_index = 0;
   double found_by_ipv6_index = 0;
   double found_by_peer = 0;
@@ -306,6 +312,33 @@ void BenchReadAndCountLines(benchmark::State& state, Context& context) {
   }
 }
 
+// The stream's answering of address lines (plain answers), chunk by chunk as the command
+// reads them, in one of its ways; the answers of each chunk are kept until the next.
+enum class StreamWay { kSixteenBytesAtOnce, kByteByByte, kByQueries };
+
+void BenchAnswerChunks(benchmark::State& state, Context& context, StreamWay way) {
+  const AnswerFormatter formatter(context.database, OutputFormat::kPlain);
+  const std::vector<std::string_view> chunks = CutAtLineStarts(context.address_lines, kStreamChunk);
+  Answers answers;
+  for (auto _ : state) {
+    for (const std::string_view chunk : chunks) {
+      answers.Clear();
+      switch (way) {
+        case StreamWay::kSixteenBytesAtOnce:
+          AnswerPlainChunk(formatter, chunk, {}, answers, PlainLineReading::kSixteenBytesAtOnce);
+          break;
+        case StreamWay::kByteByByte:
+          AnswerPlainChunk(formatter, chunk, {}, answers, PlainLineReading::kByteByByte);
+          break;
+        case StreamWay::kByQueries:
+          AnswerChunkByQueries(formatter, chunk, {}, answers);
+          break;
+      }
+      benchmark::DoNotOptimize(answers.output.data());
+    }
+  }
+}
+
 void PrintRatio(const char* what, double ratio, const char* relation, double target, bool met) {
   std::printf("  %-44s %8.1f   (target %s %.0f: %s)\n", what, ratio, relation, target,
               met ? "met" : "MISSED");
@@ -334,6 +367,9 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   const auto read_s = reporter.SecondsPerIteration("ReadAndCountLines");
   const auto build_s = reporter.SecondsPerIteration("BuildBlockIndex");
   const auto copies_build_s = reporter.SecondsPerIteration("BuildBlockIndexOfCopies");
+  const auto stream_ns = per_lookup("AnswerChunk", kStreamLines);
+  const auto stream_bytes_ns = per_lookup("AnswerChunkByteByByte", kStreamLines);
+  const auto stream_queries_ns = per_lookup("AnswerChunkByQueries", kStreamLines);
 
   std::uintmax_t total_bytes = 0;
   for (const auto& file : context.files) {
@@ -385,6 +421,11 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     // Not the target's measure: FindOwners also fetches each owner's country code, a step
     // that MMDB_lookup_sockaddr leaves to MMDB_get_value.
     std::printf("  %-44s %8.1f\n", "libmaxminddb time / FindOwners time", *peer_ns / *batch_ns);
+  }
+  if (stream_ns && stream_bytes_ns && stream_queries_ns) {
+    std::printf("  %-44s %8.1f ns\n", "stream answers, per line (16 bytes at once)", *stream_ns);
+    std::printf("  %-44s %8.1f ns\n", "  a byte at a time", *stream_bytes_ns);
+    std::printf("  %-44s %8.1f ns\n", "  each line a query", *stream_queries_ns);
   }
   if (scan_ns) {
     std::printf("  %-44s %8.2f ms\n", "linear scan (old algorithm), per lookup", *scan_ns / 1e6);
@@ -449,7 +490,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zorvik_bench: %s\n", Describe(database.error()).c_str());
     return 1;
   }
-  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, {}, {}, 0, 0, 0};
+  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, {}, {}, {}, 0, 0, 0};
   context.files.push_back(options.data / kCountryFileName);
   for (const RegistryFile& registry : kRegistryFiles) {
     context.files.push_back(options.data / registry.file_name);
@@ -458,6 +499,10 @@ int Main(int argc, char** argv) {
   if (!context.database.loaded->blocks.ipv6_rows.empty()) {
     context.ipv6_addresses =
         RandomIpv6AddressesInRows(context.database.loaded->blocks.ipv6_rows, kSearchAddresses);
+  }
+  for (std::size_t i = 0; i < std::min(kStreamLines, context.addresses.size()); ++i) {
+    context.address_lines += FormatDottedAddress(context.addresses[i]);
+    context.address_lines += '\n';
   }
   context.text_table = ToTextTable(context.database.loaded->blocks.rows);
   context.copies = OverlappingCopies(context.database.loaded->blocks.rows, kCopies, kCopyShift);
@@ -488,6 +533,15 @@ int Main(int argc, char** argv) {
     benchmark::RegisterBenchmark("MMDB_lookup_sockaddr", bind(BenchMmdb))
         ->Unit(benchmark::kMillisecond);
   }
+  const auto stream = [&context](StreamWay way) {
+    return [&context, way](benchmark::State& state) { BenchAnswerChunks(state, context, way); };
+  };
+  benchmark::RegisterBenchmark("AnswerChunk", stream(StreamWay::kSixteenBytesAtOnce))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("AnswerChunkByteByByte", stream(StreamWay::kByteByByte))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("AnswerChunkByQueries", stream(StreamWay::kByQueries))
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("LinearScan", bind(BenchLinearScan))
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);

@@ -16,6 +16,7 @@
 #include "base/ipv6_text.hpp"
 #include "base/utf8.hpp"
 #include "checks.hpp"
+#include "cli/chunk_answers.hpp"
 #include "cli/input_text.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/query_text.hpp"
@@ -318,11 +319,32 @@ void CheckMessages(const std::vector<std::string_view>& inputs, std::string_view
   Require(err.empty(), "no other messages");
 }
 
+// The plain ways of answering a chunk give what reading each line as a query gives.
+void CheckPlainWays(const zorvik::AddressDatabase& database, std::string_view input) {
+  const zorvik::AnswerFormatter formatter(database, zorvik::OutputFormat::kPlain);
+  zorvik::Answers by_queries;
+  zorvik::AnswerChunkByQueries(formatter, input, {}, by_queries);
+  for (const auto how :
+       {zorvik::PlainLineReading::kSixteenBytesAtOnce, zorvik::PlainLineReading::kByteByByte}) {
+    zorvik::Answers plain;
+    zorvik::AnswerPlainChunk(formatter, input, {}, plain, how);
+    Require(plain.output == by_queries.output && plain.inputs == by_queries.inputs &&
+                plain.not_addresses.size() == by_queries.not_addresses.size(),
+            "a plain way answers as the queries do");
+    for (std::size_t i = 0; i < plain.not_addresses.size(); ++i) {
+      Require(plain.not_addresses[i].number == by_queries.not_addresses[i].number &&
+                  plain.not_addresses[i].message == by_queries.not_addresses[i].message,
+              "a plain way names what is not an address as the queries do");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const zorvik::AddressDatabase& database = Fixture();
+  CheckPlainWays(database, input);
   const std::vector<std::string_view> inputs = InputLines(input);
   bool all_addresses = true;
   for (const std::string_view line : inputs) {

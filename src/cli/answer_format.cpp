@@ -1,5 +1,6 @@
 #include "cli/answer_format.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -168,6 +169,15 @@ AnswerFormatter::AnswerFormatter(const AddressDatabase& database, OutputFormat f
     AppendTsvField(ending, database.NameOfCode(code));
     ending += '\n';
     plain_ending_of_code_.push_back(std::move(ending));
+  }
+  plain_ending_of_code_.emplace_back("\t\t\n");  // no block holds the address
+  plain_slots_.assign(plain_ending_of_code_.size() * kPlainSlot, '\0');
+  for (std::size_t slot = 0; slot < plain_ending_of_code_.size(); ++slot) {
+    const std::string_view ending = plain_ending_of_code_[slot];
+    const std::string_view start = ending.substr(0, kPlainSlot);
+    std::copy(start.begin(), start.end(), plain_slots_.begin() + slot * kPlainSlot);
+    plain_ending_sizes_.push_back(static_cast<std::uint32_t>(ending.size()));
+    longest_plain_ending_ = std::max(longest_plain_ending_, ending.size());
   }
 }
 

@@ -1,14 +1,13 @@
 #include "cli/chunk_reader.hpp"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #else
-#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -26,99 +25,83 @@ ChunkReader::ChunkReader(std::FILE* file, std::size_t longest_kept, std::size_t 
 
 std::size_t ChunkReader::ReadMore(std::string& chunk) {
   const std::size_t old_size = chunk.size();
-  chunk.resize(old_size + chunk_size_);
-  for (;;) {
+  std::size_t got = 0;
+  // The room is not cleared first: the read fills what is kept of it.
+  chunk.resize_and_overwrite(old_size + chunk_size_, [&](char* bytes, std::size_t) {
+    for (;;) {
 #ifdef _WIN32
-    const int got = _read(descriptor_, chunk.data() + old_size, static_cast<unsigned>(chunk_size_));
+      const int read_now = _read(descriptor_, bytes + old_size, static_cast<unsigned>(chunk_size_));
 #else
-    const ssize_t got = read(descriptor_, chunk.data() + old_size, chunk_size_);
+      const ssize_t read_now = read(descriptor_, bytes + old_size, chunk_size_);
 #endif
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      chunk.resize(old_size);
-      at_end_ = true;
-      if (got < 0) {
+      if (read_now < 0 && errno == EINTR) {
+        continue;
+      }
+      if (read_now < 0) {
         read_error_ = errno;
       }
-      return 0;
+      got = read_now > 0 ? static_cast<std::size_t>(read_now) : 0;
+      return old_size + got;
     }
-    chunk.resize(old_size + static_cast<std::size_t>(got));
-    return static_cast<std::size_t>(got);
+  });
+  if (got == 0) {
+    at_end_ = true;
   }
+  return got;
 }
 
-bool ChunkReader::InputWaiting(std::chrono::milliseconds patience) const {
-  if (at_end_) {
-    return true;
-  }
-#ifdef _WIN32
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK:
-      return true;
-    case FILE_TYPE_PIPE: {
-      // A pipe cannot be waited on here, so it is looked at each millisecond. A pipe whose
-      // writer has gone fails the peek; the read then returns the end at once.
-      const auto give_up = std::chrono::steady_clock::now() + patience;
-      for (;;) {
-        DWORD available = 0;
-        if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) == 0 || available > 0) {
-          return true;
-        }
-        if (std::chrono::steady_clock::now() >= give_up) {
-          return false;
-        }
-        Sleep(1);
-      }
-    }
-    default:
-      return false;  // a console: a person types, so every answer is wanted at once
-  }
-#else
-  pollfd input{descriptor_, POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = poll(&input, 1, static_cast<int>(patience.count()));
-  } while (ready < 0 && errno == EINTR);
-  // A descriptor poll cannot wait on is read as before; an error shows in the read.
-  return ready != 0;
-#endif
+std::size_t ChunkReader::PlaceCarry(std::string& storage) {
+  // Copying into a place that is not aligned to a cache line cost the kernel several times as
+  // long on the machines measured, so every chunk's first read goes to an aligned place, with
+  // the start of a line that the previous read cut off just before it.
+  constexpr std::size_t kAlignment = 64;
+  std::size_t begin = 0;
+  // Room for the first read as well, so that it needs no other allocation, which could move
+  // the bytes.
+  storage.resize_and_overwrite(
+      kAlignment + carry_.size() + chunk_size_, [&](char* bytes, std::size_t) {
+        const auto read_at = reinterpret_cast<std::uintptr_t>(bytes + carry_.size());
+        begin = (kAlignment - read_at % kAlignment) % kAlignment;
+        std::memcpy(bytes + begin, carry_.data(), carry_.size());
+        return begin + carry_.size();
+      });
+  carry_.clear();
+  return begin;
 }
 
-bool ChunkReader::Next(std::string& chunk) {
-  chunk.clear();
-  chunk.swap(carry_);
+std::optional<std::string_view> ChunkReader::Next(std::string& storage) {
+  const std::size_t begin = PlaceCarry(storage);
   while (!at_end_) {
-    const std::size_t searched = chunk.size();
-    if (ReadMore(chunk) == 0) {
+    const std::size_t searched = storage.size();
+    if (ReadMore(storage) == 0) {
       break;
     }
     if (dropping_) {
-      const std::size_t line_end = chunk.find('\n', searched);
+      const std::size_t line_end = storage.find('\n', searched);
       if (line_end == std::string::npos) {
-        chunk.resize(searched);
+        storage.resize(searched);
         continue;
       }
-      chunk.erase(searched, line_end - searched);
+      storage.erase(searched, line_end - searched);
       dropping_ = false;
     }
     // Only the new bytes can hold a line end: what came before had none.
-    const std::size_t new_line_end = std::string_view(chunk).substr(searched).rfind('\n');
+    const std::size_t new_line_end = std::string_view(storage).substr(searched).rfind('\n');
     if (new_line_end != std::string_view::npos) {
       const std::size_t next_line = searched + new_line_end + 1;
-      carry_.assign(chunk, next_line, longest_kept_);
-      dropping_ = chunk.size() - next_line > longest_kept_;
-      chunk.resize(next_line);
-      return true;
+      carry_.assign(storage, next_line, longest_kept_);
+      dropping_ = storage.size() - next_line > longest_kept_;
+      return std::string_view(storage).substr(begin, next_line - begin);
     }
-    if (chunk.size() > longest_kept_) {
-      chunk.resize(longest_kept_);
+    if (storage.size() - begin > longest_kept_) {
+      storage.resize(begin + longest_kept_);
       dropping_ = true;
     }
   }
-  return read_error_ == 0 && !chunk.empty();
+  if (read_error_ != 0 || storage.size() == begin) {
+    return std::nullopt;
+  }
+  return std::string_view(storage).substr(begin);
 }
 
 }  // namespace zorvik

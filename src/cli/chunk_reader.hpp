@@ -1,9 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorvik {
 
@@ -20,18 +21,18 @@ class ChunkReader {
   ChunkReader(std::FILE* file, std::size_t longest_kept,
               std::size_t chunk_size = std::size_t{1} << 18);
 
-  // The next chunk; only the last one of the input can end without a line end. False at the
-  // end of the input or after a read error.
-  bool Next(std::string& chunk);
-
-  // Whether a read would return without waiting for a writer, within `patience`: more input
-  // is waiting, or the input is a file, or it has ended. False at a terminal where nothing
-  // more was typed, or at the end of a pipe whose writer is slower than the reader.
-  [[nodiscard]] bool InputWaiting(std::chrono::milliseconds patience) const;
+  // The next chunk, held in `storage` (whose bytes before it are of no use); only the last one
+  // of the input can end without a line end. Nothing at the end of the input or after a read
+  // error. The storage of one chunk can hold the next, its memory used again.
+  std::optional<std::string_view> Next(std::string& storage);
 
   [[nodiscard]] int read_error() const { return read_error_; }
 
  private:
+  // Empties `storage` and puts carry_ in it, just before a place that a read copies to
+  // quickly; returns where carry_ starts.
+  std::size_t PlaceCarry(std::string& storage);
+
   // Appends up to chunk_size_ bytes; 0 at the end of the input or on an error.
   std::size_t ReadMore(std::string& chunk);
 

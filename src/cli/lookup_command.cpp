@@ -1,152 +1,28 @@
 #include "cli/lookup_command.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <span>
 #include <string_view>
+#include <thread>
 #include <utility>
-#include <variant>
+#include <vector>
 
-#include "base/ipv6_text.hpp"
 #include "base/translation.hpp"
-#include "base/utf8.hpp"
 #include "base/worker_threads.hpp"
+#include "cli/chunk_answers.hpp"
 #include "cli/chunk_reader.hpp"
-#include "cli/input_text.hpp"
 #include "cli/write_failure.hpp"
-#include "lookup/partition_pieces.hpp"
 
 namespace zorvik {
 namespace {
-
-// A text that is not an address, for the message on standard error.
-struct NotAnAddress {
-  std::size_t number;  // the line or argument, counted from 1 within its batch
-  std::string message;
-};
-
-// The answers for a batch of inputs, ready to be written.
-struct Answers {
-  std::string output;
-  std::vector<NotAnAddress> not_addresses;
-  std::size_t inputs = 0;
-};
-
-// Writes the line for each piece of a range.
-template <typename Address, typename Index, typename Format>
-void AppendRange(const AnswerFormatter& formatter, std::string& out, std::string_view input,
-                 RecordKind kind, const Index& index, Address first, Address last, Format format) {
-  for (const Piece<Address>& piece : PiecesOf(index, first, last)) {
-    formatter.AppendPiece(out, input, AnswerOfRow(formatter.database(), kind, piece.row),
-                          {format(piece.first), format(piece.last)});
-  }
-}
-
-// Answers a batch of inputs together, so that the searches of each kind overlap (see
-// AnswerAddresses). An input longer than `longest` is not an address, and only its start is
-// shown.
-void AnswerBatch(const AnswerFormatter& formatter, std::span<const std::string_view> inputs,
-                 std::size_t longest, QueryTextOptions reading, Answers& answers) {
-  constexpr std::size_t kMost = 64;
-  std::array<std::uint32_t, kMost> ipv4{};
-  std::array<Ipv6Address, kMost> ipv6{};
-  std::array<std::uint32_t, kMost> as_numbers{};
-  std::array<LookupAnswer, kMost> ipv4_answers{};
-  std::array<LookupAnswer, kMost> ipv6_answers{};
-  std::array<LookupAnswer, kMost> as_number_answers{};
-  std::array<Query, kMost> queries{};
-  std::array<std::optional<InputError>, kMost> errors{};
-  const AddressDatabase& database = formatter.database();
-  for (std::size_t begin = 0; begin < inputs.size(); begin += kMost) {
-    const std::span<const std::string_view> batch =
-        inputs.subspan(begin, std::min(kMost, inputs.size() - begin));
-    std::size_t ipv4_count = 0;
-    std::size_t ipv6_count = 0;
-    std::size_t as_number_count = 0;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      errors[i].reset();
-      if (batch[i].size() > longest) {
-        errors[i] = LineTooLong{};
-        continue;
-      }
-      auto query = ParseQuery(batch[i], reading);
-      if (!query) {
-        errors[i] = std::move(query).error();
-        continue;
-      }
-      queries[i] = *query;
-      if (const auto* address = std::get_if<Ipv4Query>(&query->value)) {
-        ipv4[ipv4_count++] = address->address;
-      } else if (const auto* address6 = std::get_if<Ipv6Query>(&query->value)) {
-        ipv6[ipv6_count++] = address6->address;
-      } else if (const auto* number = std::get_if<AsNumberQuery>(&query->value)) {
-        as_numbers[as_number_count++] = number->number;
-      }
-    }
-    AnswerAddresses(database, std::span(ipv4.data(), ipv4_count),
-                    std::span(ipv4_answers.data(), ipv4_count));
-    AnswerAddresses(database, std::span(ipv6.data(), ipv6_count),
-                    std::span(ipv6_answers.data(), ipv6_count));
-    AnswerAsNumbers(database, std::span(as_numbers.data(), as_number_count),
-                    std::span(as_number_answers.data(), as_number_count));
-    std::size_t next_ipv4 = 0;
-    std::size_t next_ipv6 = 0;
-    std::size_t next_as_number = 0;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      ++answers.inputs;
-      if (errors[i]) {
-        const std::string_view shown =
-            batch[i].size() > longest ? Utf8Prefix(batch[i], kShownOfLongLine) : batch[i];
-        formatter.Append(answers.output, shown, Unexpected(*errors[i]));
-        answers.not_addresses.push_back({answers.inputs, std::string(Tr("not an address")) + " (" +
-                                                             Tr(Describe(*errors[i]).c_str()) +
-                                                             "): " + std::string(shown)});
-        continue;
-      }
-      const auto& value = queries[i].value;
-      if (std::holds_alternative<Ipv4Query>(value)) {
-        formatter.Append(answers.output, batch[i], ipv4_answers[next_ipv4++]);
-      } else if (std::holds_alternative<Ipv6Query>(value)) {
-        formatter.Append(answers.output, batch[i], ipv6_answers[next_ipv6++]);
-      } else if (std::holds_alternative<AsNumberQuery>(value)) {
-        formatter.Append(answers.output, batch[i], as_number_answers[next_as_number++]);
-      } else if (const auto* range = std::get_if<Ipv4RangeQuery>(&value)) {
-        AppendRange(formatter, answers.output, batch[i], RecordKind::kIpv4, database.index,
-                    range->first, range->last, FormatDottedAddress);
-      } else if (const auto* range6 = std::get_if<Ipv6RangeQuery>(&value)) {
-        AppendRange(formatter, answers.output, batch[i], RecordKind::kIpv6, database.ipv6_index,
-                    range6->first, range6->last, FormatIpv6Address);
-      }
-    }
-  }
-}
-
-// Every line of a chunk; a line may end in CR LF.
-Answers AnswerLines(const AnswerFormatter& formatter, std::string_view chunk,
-                    QueryTextOptions reading) {
-  Answers answers;
-  answers.output.reserve(chunk.size() * 2);
-  std::vector<std::string_view> lines;
-  while (!chunk.empty()) {
-    const std::size_t line_end = chunk.find('\n');
-    std::string_view line = chunk.substr(0, line_end);
-    chunk.remove_prefix(line_end == std::string_view::npos ? chunk.size() : line_end + 1);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-  }
-  AnswerBatch(formatter, lines, kLongestInputLine, reading, answers);
-  return answers;
-}
 
 // Writes batches of answers in order, the messages of each after its answers, so that a
 // message never splits an answer line and follows the line it is about.
@@ -204,15 +80,176 @@ class AnswerWriter {
   int write_error_ = 0;
 };
 
-// How long the stream waits for more input before it writes the answers it has.
-constexpr std::chrono::milliseconds kWriterPatience{5};
-
-// One chunk of input on its way through the workers.
+// One chunk of input on its way through the workers. Jobs are used again, their buffers with
+// them, so that the stream allocates no memory once every job has seen a chunk.
 struct Job {
-  std::string input;
+  std::string storage;
+  std::string_view input;  // in storage
   Answers answers;
   std::future<void> answered;
 };
+
+// Answers each chunk on this thread as soon as it is read, for a process that may run on one
+// processor only: there a worker would only take turns with the thread that reads.
+void AnswerInTurn(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
+                  QueryTextOptions reading) {
+  Job job;
+  for (;;) {
+    const std::optional<std::string_view> input = reader.Next(job.storage);
+    if (!input) {
+      return;
+    }
+    job.input = *input;
+    job.answers.Clear();
+    AnswerChunk(formatter, job.input, reading, job.answers);
+    if (!writer.Write(job.answers)) {
+      return;
+    }
+  }
+}
+
+// The chunks between the thread that reads them and the one that writes their answers.
+class JobQueue {
+ public:
+  explicit JobQueue(std::size_t most_in_flight) : most_in_flight_(most_in_flight) {}
+
+  // A job to fill, once fewer than the most are in flight: one used before where there is
+  // one. Nothing once the answers can no longer be written.
+  std::unique_ptr<Job> Take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return in_flight_.size() < most_in_flight_ || !writable_; });
+    if (!writable_) {
+      return nullptr;
+    }
+    if (spare_.empty()) {
+      return std::make_unique<Job>();
+    }
+    std::unique_ptr<Job> job = std::move(spare_.back());
+    spare_.pop_back();
+    job->answers.Clear();
+    return job;
+  }
+
+  // Puts a job whose answering has started behind the others.
+  void Push(std::unique_ptr<Job> job) {
+    {
+      const std::lock_guard lock(mutex_);
+      in_flight_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+  }
+
+  // No more jobs will come.
+  void Close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // The first job in input order, once there is one; nothing once the queue is closed and
+  // empty. It stays first until Done.
+  Job* First() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !in_flight_.empty() || closed_; });
+    return in_flight_.empty() ? nullptr : in_flight_.front().get();
+  }
+
+  // The first job is written, or could not be: then no more are taken.
+  void Done(bool written) {
+    {
+      const std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(in_flight_.front()));
+      in_flight_.pop_front();
+      writable_ = writable_ && written;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Job>> in_flight_;  // in input order
+  std::vector<std::unique_ptr<Job>> spare_;     // written, to be used again
+  std::size_t most_in_flight_;
+  bool closed_ = false;
+  bool writable_ = true;
+};
+
+// Writes each job's answers as soon as they and those before them are in, on a thread of its
+// own: writing is the longest part of the stream where several processors answer, and it goes
+// on while the next chunks are read. So every line is answered as soon as it is in, and
+// `tail -f log | zorvik-lookup` shows its last line too. What an answering task threw is
+// thrown again by Join.
+class WritingThread {
+ public:
+  WritingThread(JobQueue& jobs, AnswerWriter& writer)
+      : jobs_(jobs), thread_([this, &writer] { Run(writer); }) {}
+  ~WritingThread() {
+    if (thread_.joinable()) {
+      jobs_.Close();
+      thread_.join();
+    }
+  }
+  WritingThread(const WritingThread&) = delete;
+  WritingThread& operator=(const WritingThread&) = delete;
+
+  // Waits until every job is written, once the queue is closed.
+  void Join() {
+    jobs_.Close();
+    thread_.join();
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+  }
+
+ private:
+  void Run(AnswerWriter& writer) {
+    while (Job* job = jobs_.First()) {
+      bool written = false;
+      try {
+        job->answered.get();
+        written = writer.Write(job->answers);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      jobs_.Done(written);
+      if (!written) {
+        return;
+      }
+    }
+  }
+
+  JobQueue& jobs_;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+// Answers chunks on `threads` workers, several chunks in flight, and writes them in input
+// order.
+void AnswerOnWorkers(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
+                     QueryTextOptions reading, unsigned threads) {
+  // Declared in this order so that leaving, by an exception too, first ends the writing, then
+  // waits for the tasks still running, and only then frees the jobs.
+  // Bounds the memory: enough to keep every worker busy while the first job waits to be
+  // written.
+  JobQueue jobs(std::size_t{threads} + 2);
+  WorkerThreads workers(threads);
+  WritingThread writing(jobs, writer);
+  while (std::unique_ptr<Job> job = jobs.Take()) {
+    const std::optional<std::string_view> input = reader.Next(job->storage);
+    if (!input) {
+      break;
+    }
+    job->input = *input;
+    job->answered = workers.Submit([&formatter, &work = *job, reading] {
+      AnswerChunk(formatter, work.input, reading, work.answers);
+    });
+    jobs.Push(std::move(job));
+  }
+  writing.Join();
+}
 
 }  // namespace
 
@@ -222,7 +259,8 @@ int LookUpArguments(const AddressDatabase& database, const std::vector<std::stri
   const std::vector<std::string_view> inputs(addresses.begin(), addresses.end());
   Answers answers;
   // The system bounds what a command line holds, so an argument is read whole however long.
-  AnswerBatch(formatter, inputs, std::numeric_limits<std::size_t>::max(), streams.reading, answers);
+  AnswerInputs(formatter, inputs, std::numeric_limits<std::size_t>::max(), streams.reading,
+               answers);
   AnswerWriter writer(streams, Tr("argument"), numbers_before);
   writer.Write(answers);
   return writer.Status();
@@ -235,53 +273,13 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
   // long once a CR at its end is taken off.
   ChunkReader reader(in, kLongestInputLine + 2);
   const AnswerFormatter formatter(database, streams.format);
-  std::deque<std::unique_ptr<Job>> in_flight;  // in input order
-  bool writable = true;
-  {
-    // Declared after the jobs, so that leaving this block, by an exception too, waits for the
-    // tasks still running before their jobs are freed.
-    WorkerThreads workers(threads);
-    const std::size_t most_in_flight = 2 * workers.size() + 1;  // bounds the memory
-    const auto write_finished = [&](bool wait_for_first) {
-      while (!in_flight.empty() && writable) {
-        Job& first = *in_flight.front();
-        if (!wait_for_first &&
-            first.answered.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-          return;
-        }
-        wait_for_first = false;
-        first.answered.get();  // what the task threw, thrown again here
-        writable = writer.Write(first.answers);
-        in_flight.pop_front();
-      }
-    };
-    for (;;) {
-      // Before a read that would wait, every answer so far goes out, so that each line is
-      // answered as soon as it is in: `tail -f log | zorvik-lookup` shows its last line too.
-      // A writer that is only a little behind, as a program feeding a pipe is, gets a moment
-      // first, so that the chunks in flight keep the threads busy; on a file more input is
-      // always waiting and nothing changes.
-      if (!in_flight.empty()) {
-        write_finished(false);
-        if (!in_flight.empty() && !reader.InputWaiting(kWriterPatience)) {
-          while (!in_flight.empty() && writable) {
-            write_finished(true);
-          }
-        }
-      }
-      auto job = std::make_unique<Job>();
-      if (!writable || !reader.Next(job->input)) {
-        break;
-      }
-      job->answered = workers.Submit([&formatter, &work = *job, reading = streams.reading] {
-        work.answers = AnswerLines(formatter, work.input, reading);
-      });
-      in_flight.push_back(std::move(job));
-      write_finished(in_flight.size() >= most_in_flight);
-    }
-    while (!in_flight.empty() && writable) {
-      write_finished(true);
-    }
+  if (threads == 0) {
+    threads = UsableProcessors();
+  }
+  if (threads == 1) {
+    AnswerInTurn(formatter, reader, writer, streams.reading);
+  } else {
+    AnswerOnWorkers(formatter, reader, writer, streams.reading, threads);
   }
   if (reader.read_error() != 0) {
     std::fprintf(

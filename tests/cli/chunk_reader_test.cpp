@@ -47,10 +47,11 @@ TEST(ChunkReader, GivesEveryLineInBoundedChunks) {
     const std::size_t chunk_size = 1 + random() % 16;
     const TempFile file = FileHolding(input);
     ChunkReader reader(file.get(), kLongestKept, chunk_size);
-    std::string chunk;
+    std::string storage;
     std::string all;
     bool ended_without_line_end = false;
-    while (reader.Next(chunk)) {
+    while (const auto next = reader.Next(storage)) {
+      const std::string_view chunk = *next;
       ASSERT_FALSE(ended_without_line_end) << "only the last chunk can lack a line end";
       ASSERT_FALSE(chunk.empty());
       ASSERT_LE(chunk.size(), kLongestKept + chunk_size);
