@@ -198,15 +198,20 @@ void BenchLinearScan(benchmark::State& state, Context& context) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Takes away the folder's kept index, wherever it was written, so that the next open is a first.
+void RemoveKeptIndexes(const std::filesystem::path& folder) {
+  for (const auto& place : KeptIndexPlaces(folder)) {
+    std::error_code ignored;
+    std::filesystem::remove(place, ignored);
+  }
+}
+
 // The first start after an update: no kept index yet, so the text files are loaded and the
 // index written.
 void BenchFirstOpen(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& place : KeptIndexPlaces(context.folder)) {
-      std::error_code ignored;
-      std::filesystem::remove(place, ignored);
-    }
+    RemoveKeptIndexes(context.folder);
     state.ResumeTiming();
     auto database = OpenAddressDatabase(context.folder);
     if (!database || database->loaded == nullptr) {
@@ -224,10 +229,7 @@ void BenchFirstOpen(benchmark::State& state, Context& context) {
 void BenchFirstOpenUntilWritten(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& place : KeptIndexPlaces(context.folder)) {
-      std::error_code ignored;
-      std::filesystem::remove(place, ignored);
-    }
+    RemoveKeptIndexes(context.folder);
     state.ResumeTiming();
     {
       auto database = OpenAddressDatabase(context.folder);
