@@ -16,11 +16,22 @@ constexpr int kRootBits = 16;
 // goes one level less deep (1.6 M entries against 0.7 M).
 constexpr std::uint64_t kMostPartsPerStart = 64;
 constexpr int kMostNodeBits = 16;
-// A part with this many range starts or fewer searches them instead of getting a node.
-constexpr std::size_t kSearchedStarts = 1;
 // Registries give no prefix longer than /64; past it, parts search instead of going deeper,
-// which bounds the depth of the tree.
+// which bounds the depth of the tree and keeps every node within the address's first word.
 constexpr int kDeepestNode = 64;
+
+// The `bits` (1 to 32) bits of `address` that follow its first `from` (from + bits <= 128).
+std::uint64_t BitsAt(Ipv6Address address, int from, int bits) {
+  std::uint64_t word = 0;
+  if (from >= 64) {
+    word = address.low << (from - 64);
+  } else if (from == 0) {
+    word = address.high;
+  } else {
+    word = address.high << from | address.low >> (64 - from);
+  }
+  return word >> (64 - bits);
+}
 
 Ipv6Address Next(Ipv6Address address) {
   return address.low == ~std::uint64_t{0} ? Ipv6Address{address.high + 1, 0}
@@ -150,7 +161,10 @@ class TreeBuilder {
   // ranges before `end` start.
   std::uint32_t Child(int from, Ipv6Address prefix, std::size_t range, std::size_t end) {
     const std::size_t starts = end - range - 1;
-    if (starts <= kSearchedStarts || from >= kDeepestNode) {
+    if (starts == 1) {
+      return Ipv6Index::kSplitAt + static_cast<std::uint32_t>(range);
+    }
+    if (from >= kDeepestNode) {
       return Ipv6Index::kSearchFrom + static_cast<std::uint32_t>(range);
     }
     int aligned = 128 - from;
@@ -159,7 +173,7 @@ class TreeBuilder {
     }
     const int needed = 128 - from - aligned;
     const int bound = std::countr_zero(std::bit_floor(kMostPartsPerStart * (starts + 1)));
-    const int bits = std::clamp(std::min({needed, bound, kMostNodeBits}), 1, 128 - from);
+    const int bits = std::clamp(std::min({needed, bound, kMostNodeBits}), 1, kDeepestNode - from);
     const auto node = static_cast<std::uint32_t>(index_.nodes.size());
     const std::size_t first_entry = index_.entries.size();
     index_.nodes.push_back({static_cast<std::uint32_t>(first_entry),
@@ -171,6 +185,17 @@ class TreeBuilder {
 
   BuiltIndex& index_;
 };
+
+// The owner of `address` in a part split at the start of range `first` + 1.
+std::uint32_t OwnerAtSplit(const Ipv6Index& index, std::uint32_t first, Ipv6Address address) {
+  const Ipv6Index::Range* below = &index.ranges[first];
+  const Ipv6Address start = below[1].start;
+  // Bitwise rather than short-circuit, so that the compiler selects instead of branching: which
+  // side of the start an address falls on is as good as random.
+  const bool before =
+      (address.high < start.high) | ((address.high == start.high) & (address.low < start.low));
+  return before ? below[0].row : below[1].row;
+}
 
 }  // namespace
 
@@ -201,6 +226,13 @@ std::uint32_t SearchRanges(const Ipv6Index& index, std::uint32_t first, Ipv6Addr
               [](Ipv6Address value, const Ipv6Index::Range& next) { return value < next.start; }) -
           1)
       ->row;
+}
+
+std::uint32_t ResolveEntry(const Ipv6Index& index, std::uint32_t entry, Ipv6Address address) {
+  if (entry >= Ipv6Index::kSplitAt) {
+    return OwnerAtSplit(index, entry - Ipv6Index::kSplitAt, address);
+  }
+  return SearchRanges(index, entry - Ipv6Index::kSearchFrom, address);
 }
 
 void FindOwners(const Ipv6Index& index, std::span<const Ipv6Address> addresses,

@@ -15,14 +15,18 @@ namespace zorvik {
 // that holds it (or by no row), with a tree of tables over them that answers a search in a few
 // memory reads. The root table has an entry for each /16 prefix; an entry that holds the start
 // of more than one range points to a node, a table over its prefix cut into equal parts as fine
-// as the range starts in it need (within a bound, as for IPv4), and so on down. Parts that still
-// hold a few range starts, or lie past the first 64 bits, search the ranges.
+// as the range starts in it need (within a bound, as for IPv4), and so on down. A part that holds
+// one range start compares the address with it; parts past the first 64 bits search the ranges.
 //
-// Row numbers must stay below 2^30: the entry values above that mark nodes and searches.
+// Row numbers must stay below 2^29 (so that ranges, at most two for a row, stay below 2^30): the
+// entry values above that mark nodes, splits and searches.
 struct Ipv6Index {
   static constexpr std::uint32_t kNoRow = BlockIndex::kNoRow;
   static constexpr std::uint32_t kNode = 0x40000000U;        // kNode + n: look in node n
   static constexpr std::uint32_t kSearchFrom = 0x80000000U;  // kSearchFrom + r: search from range r
+  // kSplitAt + r: range r holds the part's first address and range r + 1 starts in it, the only
+  // start there; one comparison with it tells the owner, without a search's unforeseeable steps.
+  static constexpr std::uint32_t kSplitAt = 0xC0000000U;
 
   struct Range {
     Ipv6Address start;
@@ -30,7 +34,8 @@ struct Ipv6Index {
   };
 
   // A table of 2^bits entries from `first_entry` on, one for each part of a prefix of `from`
-  // bits, indexed by the address's bits from `from` on.
+  // bits, indexed by the address's bits from `from` on. Nodes lie within the first 64 bits
+  // (from + bits <= 64), so that a step reads one word of the address with two shifts.
   struct Node {
     std::uint32_t first_entry;
     std::uint8_t from;
@@ -45,33 +50,24 @@ struct Ipv6Index {
 
 Ipv6Index BuildIpv6Index(std::span<const Ipv6Block> rows);
 
-// The `bits` (1 to 32) bits of `address` that follow its first `from` (from + bits <= 128).
-inline std::uint64_t BitsAt(Ipv6Address address, int from, int bits) {
-  std::uint64_t word = 0;
-  if (from >= 64) {
-    word = address.low << (from - 64);
-  } else if (from == 0) {
-    word = address.high;
-  } else {
-    word = address.high << from | address.low >> (64 - from);
-  }
-  return word >> (64 - bits);
-}
-
 // The owner of `address` among the ranges from `first` on.
 std::uint32_t SearchRanges(const Ipv6Index& index, std::uint32_t first, Ipv6Address address);
 
-// The row that owns `address`, or kNoRow.
+// The owner of `address` for an entry that is a split or a search.
+std::uint32_t ResolveEntry(const Ipv6Index& index, std::uint32_t entry, Ipv6Address address);
+
+// The row that owns `address`, or kNoRow. The descent is kept to a few instructions a step: the
+// searches are independent of each other, and the fewer instructions each has, the more of them
+// the processor keeps in flight while their reads wait on memory.
 inline std::uint32_t OwnerRow(const Ipv6Index& index, Ipv6Address address) {
   std::uint32_t entry = index.entries[address.high >> 48];
-  while (entry >= Ipv6Index::kNode) {
-    if (entry >= Ipv6Index::kSearchFrom) {
-      return entry == Ipv6Index::kNoRow
-                 ? entry
-                 : SearchRanges(index, entry - Ipv6Index::kSearchFrom, address);
-    }
+  while (entry - Ipv6Index::kNode < Ipv6Index::kSearchFrom - Ipv6Index::kNode) {
     const Ipv6Index::Node node = index.nodes[entry - Ipv6Index::kNode];
-    entry = index.entries[node.first_entry + BitsAt(address, node.from, node.bits)];
+    entry = index.entries[node.first_entry + ((address.high << node.from) >> (64 - node.bits))];
+  }
+  // One comparison for a split or a search (kSearchFrom <= entry < kNoRow).
+  if (entry - Ipv6Index::kSearchFrom < Ipv6Index::kNoRow - Ipv6Index::kSearchFrom) [[unlikely]] {
+    return ResolveEntry(index, entry, address);
   }
   return entry;
 }

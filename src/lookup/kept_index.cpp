@@ -16,7 +16,7 @@ namespace zorvik {
 namespace {
 
 constexpr std::array<char, 8> kMagic{'Z', 'O', 'R', 'V', 'I', 'X', '\r', '\n'};
-constexpr std::uint32_t kVersion = 5;
+constexpr std::uint32_t kVersion = 6;
 // The sizes of the records, which the compiler decides: an index of another build whose records
 // differ is not read.
 constexpr std::uint32_t kLayout = sizeof(AddressBlock) | sizeof(Ipv6Block) << 8 |
@@ -416,11 +416,15 @@ std::optional<Ipv6Index> GetIpv6Index(const Reader& reader, std::size_t rows, st
       !RangesAreSound(*ranges, rows) || !CodesAreKnown(*code_of_row, rows, codes)) {
     return std::nullopt;
   }
-  // An entry is a row, none, a search from a range, or a node; a node's entries lead only to
-  // nodes after it, so that every search ends.
+  // An entry is a row, none, a split between two ranges, a search from a range, or a node; a
+  // node's entries lead only to nodes after it, so that every search ends.
   const auto sound_entry = [&](std::uint32_t entry, std::size_t first_node) {
+    if (entry >= Ipv6Index::kSplitAt) {
+      return entry == Ipv6Index::kNoRow ||
+             entry - Ipv6Index::kSplitAt + std::size_t{1} < ranges->size();
+    }
     if (entry >= Ipv6Index::kSearchFrom) {
-      return entry == Ipv6Index::kNoRow || entry - Ipv6Index::kSearchFrom < ranges->size();
+      return entry - Ipv6Index::kSearchFrom < ranges->size();
     }
     if (entry >= Ipv6Index::kNode) {
       return entry - Ipv6Index::kNode >= first_node && entry - Ipv6Index::kNode < nodes->size();
@@ -434,7 +438,7 @@ std::optional<Ipv6Index> GetIpv6Index(const Reader& reader, std::size_t rows, st
   }
   for (std::size_t node = 0; node < nodes->size(); ++node) {
     const Ipv6Index::Node& place = (*nodes)[node];
-    if (place.bits < 1 || place.bits > 32 || place.from + place.bits > 128 ||
+    if (place.bits < 1 || place.bits > 32 || place.from + place.bits > 64 ||
         place.first_entry > entries->size() ||
         (std::size_t{1} << place.bits) > entries->size() - place.first_entry) {
       return std::nullopt;

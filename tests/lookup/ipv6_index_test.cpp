@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -74,14 +75,16 @@ Ipv6Address RandomStart(std::mt19937_64& random, Ipv6Address within, int fixed, 
 }
 
 // Nested, overlapping and crowded prefixes, against a plain scan of the rows: crowds of long
-// prefixes inside one /40 need nodes below nodes and parts that search.
+// prefixes inside one /40 need nodes below nodes and parts that search; a crowd in one /56, of
+// prefixes on both sides of /64, needs nodes that stop at the address's first word.
 TEST(Ipv6Index, AgreesWithAScanOfTheRows) {
   std::mt19937_64 random(20260213);
   const Ipv6Address region{0x2001'0db8'0000'0000U, 0};
-  for (int round = 0; round < 12; ++round) {
-    const int fixed = round % 3 == 0 ? 24 : round % 3 == 1 ? 40 : 100;
+  constexpr std::array kFixedBits{24, 40, 56, 100};
+  for (int round = 0; round < 16; ++round) {
+    const int fixed = kFixedBits[round % kFixedBits.size()];
     std::vector<Ipv6Block> rows;
-    const int count = round % 2 == 0 ? 60 : 1500;
+    const int count = round / kFixedBits.size() % 2 == 0 ? 60 : 1500;
     for (int i = 0; i < count; ++i) {
       // Now and then a short prefix, late in the table, that the earlier rows cut into pieces.
       const int length = i % 97 == 0 && i > count / 2 ? static_cast<int>(random() % 129)
