@@ -198,6 +198,12 @@ TEST_F(KeptIndex, ADamagedOrForeignIndexFallsBackToTheTextFiles) {
       EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
     }
     WriteBytes(IndexInFolder(), damage.bytes);
+    {
+      const auto for_ipv4 = OpenAddressDatabaseForIpv4(folder_.path());
+      ASSERT_TRUE(for_ipv4.has_value());
+      EXPECT_EQ(LookupAddressValue(*for_ipv4, 0x01000001).cc, "JP");
+    }
+    WriteBytes(IndexInFolder(), damage.bytes);
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", true}));
   }
@@ -401,6 +407,46 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
     damaged[at] ^= std::byte{0x04};
     const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 8);
     const auto database = ReadKeptIndexFor(damaged, nullptr, *stamps, asked);
+    EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
+    damaged[at] = good[at];
+  }
+}
+
+// The window's open checks only the IPv4 arrays, whole: it must answer every IPv4 address as
+// the loaded tables do, and a damaged byte anywhere must give no database or the same answers.
+TEST_F(KeptIndex, AnIpv4OpenAnswersEveryAddressAsTheWholeIndexDoes) {
+  std::mt19937 random(1515);
+  Write(folder_, RandomApnic(random));
+  const auto loaded = LoadAddressDatabase(folder_.path());
+  const auto stamps = StampsOfFolder(folder_.path());
+  ASSERT_TRUE(loaded && stamps);
+  const std::vector<std::byte> good = KeptIndexBytes(*loaded, *stamps);
+  std::vector<std::uint32_t> addresses{0, UINT32_MAX};
+  for (const BlockIndex::Range& range : loaded->index.ranges) {
+    addresses.insert(addresses.end(), {range.start, range.start - 1, range.start + 1});
+  }
+  for (int i = 0; i < 20000; ++i) {
+    addresses.push_back(static_cast<std::uint32_t>(random()));
+  }
+  const auto same_answers = [&](const AddressDatabase& database,
+                                std::span<const std::uint32_t> asked) {
+    return std::all_of(asked.begin(), asked.end(), [&](std::uint32_t address) {
+      const CodeAnswer kept = LookupAddressValue(database, address);
+      const CodeAnswer plain = LookupAddressValue(*loaded, address);
+      return kept.found == plain.found && kept.cc == plain.cc && kept.name == plain.name;
+    });
+  };
+
+  const auto whole = ReadKeptIpv4Index(good, nullptr, *stamps);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(same_answers(*whole, addresses));
+  EXPECT_FALSE(ReadKeptIpv4Index(good, nullptr, FolderStamps{}).has_value());
+
+  std::vector<std::byte> damaged = good;
+  for (std::size_t at = 0; at < good.size(); at += 1031) {
+    damaged[at] ^= std::byte{0x20};
+    const auto database = ReadKeptIpv4Index(damaged, nullptr, *stamps);
+    const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 64);
     EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
     damaged[at] = good[at];
   }
