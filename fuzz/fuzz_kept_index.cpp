@@ -63,6 +63,23 @@ void CheckAnswers(const zorvik::AddressDatabase& database, std::span<const std::
           "the IPv6 space has pieces");
 }
 
+// Answers of a database that answers IPv4 addresses plainly: within its arrays, and the code
+// index giving the owner's code.
+void CheckPlainAnswers(const zorvik::AddressDatabase& database,
+                       std::span<const std::uint32_t> addresses) {
+  const zorvik::AnswerFormatter formatter(database, zorvik::OutputFormat::kPlain);
+  std::string out;
+  for (const std::uint32_t address : addresses) {
+    zorvik::LookupAnswer answer;
+    zorvik::AnswerAddresses(database, std::span(&address, 1), std::span(&answer, 1));
+    Require(!answer.row || answer.code < database.codes.size(), "an owner's code is known");
+    formatter.Append(out, "input", answer);
+    const zorvik::CodeAnswer code = zorvik::LookupAddressValue(database, address);
+    Require(code.found == answer.row.has_value() && (!code.found || code.code == answer.code),
+            "the code answer is the owner's");
+  }
+}
+
 // The open for a few addresses reads only what their answers need: those answers must stay
 // within its arrays, each part it reads within the file, and the code index must give the
 // owner's code.
@@ -78,21 +95,23 @@ void CheckOpenFor(std::span<const std::byte> bytes, const zorvik::FolderStamps& 
     std::memcpy(buffer.data() + offset, bytes.data() + offset, length);
     return true;
   };
-  const auto database = zorvik::ReadKeptIndexFor(buffer, nullptr, stamps, addresses, fill);
+  if (const auto database = zorvik::ReadKeptIndexFor(buffer, nullptr, stamps, addresses, fill)) {
+    CheckPlainAnswers(*database, addresses);
+  }
+}
+
+// The window's open checks the IPv4 arrays whole and reads nothing else: any address's answer
+// must stay within them.
+void CheckIpv4Open(std::span<const std::byte> bytes, const zorvik::FolderStamps& stamps) {
+  const auto database = zorvik::ReadKeptIpv4Index(bytes, nullptr, stamps);
   if (!database) {
     return;
   }
-  const zorvik::AnswerFormatter formatter(*database, zorvik::OutputFormat::kPlain);
-  std::string out;
-  for (const std::uint32_t address : addresses) {
-    zorvik::LookupAnswer answer;
-    zorvik::AnswerAddresses(*database, std::span(&address, 1), std::span(&answer, 1));
-    Require(!answer.row || answer.code < database->codes.size(), "an owner's code is known");
-    formatter.Append(out, "input", answer);
-    const zorvik::CodeAnswer code = zorvik::LookupAddressValue(*database, address);
-    Require(code.found == answer.row.has_value() && (!code.found || code.code == answer.code),
-            "the code answer is the owner's");
+  std::vector<std::uint32_t> addresses{0, UINT32_MAX};
+  for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 4096); at += 97) {
+    addresses.push_back(static_cast<std::uint32_t>(WordAt(bytes, at)));
   }
+  CheckPlainAnswers(*database, addresses);
 }
 
 }  // namespace
@@ -111,10 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckAnswers(*database, bytes);
   }
   CheckOpenFor(bytes, *stamps);
+  CheckIpv4Open(bytes, *stamps);
   zorvik::SealKeptIndex(bytes);
   if (const auto database = zorvik::ReadKeptIndex(bytes, nullptr, *stamps)) {
     CheckAnswers(*database, bytes);
   }
   CheckOpenFor(bytes, *stamps);
+  CheckIpv4Open(bytes, *stamps);
   return 0;
 }

@@ -74,6 +74,12 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
 Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(
     const std::filesystem::path& folder, std::span<const std::uint32_t> addresses);
 
+// A database that answers IPv4 addresses plainly (owner, code and name), as the window does,
+// from the kept index with only the arrays those answers read mapped and checked; when that
+// fails, OpenAddressDatabase's.
+Expected<AddressDatabase, LoadError> OpenAddressDatabaseForIpv4(
+    const std::filesystem::path& folder);
+
 // The answer for one address or AS number: the first block that holds it, with its code and
 // name.
 struct LookupAnswer {

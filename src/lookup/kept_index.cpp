@@ -617,6 +617,13 @@ std::optional<std::uint32_t> CheckedCode(const CodeIndex& index, const BlockInde
   return code;
 }
 
+// Whether the section is sound and its bytes match the sums of the segments they lie in.
+template <typename T>
+bool SectionHolds(const Reader& reader, SegmentCheck& check, Section section) {
+  const auto items = reader.Get<T>(section);
+  return items && check.HoldsAll(*items);
+}
+
 }  // namespace
 
 std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes,
@@ -731,6 +738,48 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   database.codes = std::move(*codes);
   database.names = std::move(*names);
   database.details = std::move(*details);
+  PairCodeTexts(database);
+  return database;
+}
+
+std::optional<AddressDatabase> ReadKeptIpv4Index(std::span<const std::byte> bytes,
+                                                 std::shared_ptr<const void> keeper,
+                                                 const FolderStamps& stamps) {
+  const auto header = CheckedHeader(bytes, stamps, {});
+  if (!header) {
+    return std::nullopt;
+  }
+  SegmentCheck check(SummedBytes(bytes, *header), *SegmentSumBytes(bytes, *header), {});
+  const Reader reader(bytes, *header, std::move(keeper));
+  // The rows themselves are not read: the index's checks need only how many there are.
+  const auto rows = reader.Get<AddressBlock>(kRows);
+  if (!rows || !SectionHolds<BlockIndex::Range>(reader, check, kIpv4Ranges) ||
+      !SectionHolds<BlockIndex::Prefix>(reader, check, kIpv4Prefixes) ||
+      !SectionHolds<std::uint32_t>(reader, check, kIpv4PartOwners) ||
+      !SectionHolds<CodeId>(reader, check, kIpv4Codes) ||
+      !SectionHolds<std::uint32_t>(reader, check, kCodePrefixes) ||
+      !SectionHolds<std::uint16_t>(reader, check, kCodeParts) ||
+      !SectionHolds<std::uint32_t>(reader, check, kCodeEnds) ||
+      !SectionHolds<char>(reader, check, kCodeBytes) ||
+      !SectionHolds<std::uint32_t>(reader, check, kNameEnds) ||
+      !SectionHolds<char>(reader, check, kNameBytes)) {
+    return std::nullopt;
+  }
+  auto codes = reader.GetTexts(kCodeEnds);
+  auto names = reader.GetTexts(kNameEnds);
+  if (!codes || !names || names->size() != codes->size()) {
+    return std::nullopt;
+  }
+  auto index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size());
+  auto code_index = GetCodeIndex(reader, codes->size());
+  if (!index || !code_index) {
+    return std::nullopt;
+  }
+  AddressDatabase database;
+  database.index = std::move(*index);
+  database.code_index = std::move(*code_index);
+  database.codes = std::move(*codes);
+  database.names = std::move(*names);
   PairCodeTexts(database);
   return database;
 }

@@ -36,6 +36,14 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
                                              std::shared_ptr<const void> keeper,
                                              const FolderStamps& stamps);
 
+// The same for a database that answers only IPv4 addresses, plainly (owner, code, name), as the
+// window does: the header, the IPv4 index, the code index and the code and name tables are
+// checked whole, every value and every segment they lie in, and nothing else is read, so that
+// the open neither touches nor checks the two thirds of the file that hold the other kinds.
+std::optional<AddressDatabase> ReadKeptIpv4Index(std::span<const std::byte> bytes,
+                                                 std::shared_ptr<const void> keeper,
+                                                 const FolderStamps& stamps);
+
 // The same, checking only what answers for `addresses` read: the header, the code and name
 // tables, and each value on the way to those addresses' owners and codes, in bounds and against
 // the sums of the segments it lies in, the code index's code the same as the owner's. The

@@ -159,20 +159,33 @@ std::vector<std::filesystem::path> KeptIndexPlaces(const std::filesystem::path& 
   return places;
 }
 
-std::optional<AddressDatabase> OpenKeptIndex(const std::filesystem::path& folder,
-                                             const FolderStamps& stamps) {
+namespace {
+
+// The first kept index of the folder's places that `read` takes, mapped.
+using KeptIndexRead = std::optional<AddressDatabase> (*)(std::span<const std::byte>,
+                                                         std::shared_ptr<const void>,
+                                                         const FolderStamps&);
+std::optional<AddressDatabase> OpenMapped(const std::filesystem::path& folder,
+                                          const FolderStamps& stamps, KeptIndexRead read) {
   for (const std::filesystem::path& place : KeptIndexPlaces(folder)) {
     auto mapped = MappedFile::Open(place);
     if (mapped == nullptr) {
       continue;
     }
     const std::span<const std::byte> bytes = mapped->bytes();
-    auto database = ReadKeptIndex(bytes, std::move(mapped), stamps);
+    auto database = read(bytes, std::move(mapped), stamps);
     if (database) {
       return database;
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<AddressDatabase> OpenKeptIndex(const std::filesystem::path& folder,
+                                             const FolderStamps& stamps) {
+  return OpenMapped(folder, stamps, ReadKeptIndex);
 }
 
 std::optional<AddressDatabase> OpenKeptIndexFor(const std::filesystem::path& folder,
@@ -281,6 +294,20 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(
   try {
     if (const auto stamps = StampsOfFolder(folder)) {
       if (auto kept = OpenKeptIndexFor(folder, *stamps, addresses)) {
+        return std::move(*kept);
+      }
+    }
+  } catch (const std::exception&) {
+    // Opened the usual way below, which reports what is wrong.
+  }
+  return OpenAddressDatabase(folder);
+}
+
+Expected<AddressDatabase, LoadError> OpenAddressDatabaseForIpv4(
+    const std::filesystem::path& folder) {
+  try {
+    if (const auto stamps = StampsOfFolder(folder)) {
+      if (auto kept = OpenMapped(folder, *stamps, ReadKeptIpv4Index)) {
         return std::move(*kept);
       }
     }

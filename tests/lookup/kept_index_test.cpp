@@ -53,6 +53,21 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Many overlapping blocks of random sizes, so that the index has split prefixes, parts that
+// need a search and ranges over many segments.
+std::string RandomApnic(std::mt19937& random) {
+  std::string text;
+  for (int line = 0; line < 3000; ++line) {
+    const unsigned bits = 8 + random() % 17;
+    const std::uint32_t start = static_cast<std::uint32_t>(random()) >> bits << bits;
+    text += std::string("apnic|") + (random() % 2 == 0 ? "JP" : "KR") + "|ipv4|" +
+            std::to_string(start >> 24) + "." + std::to_string(start >> 16 & 255) + "." +
+            std::to_string(start >> 8 & 255) + "." + std::to_string(start & 255) + "|" +
+            std::to_string(random() % (1U << bits) + 1) + "|20110811|assigned\n";
+  }
+  return text;
+}
+
 class KeptIndex : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,6 +116,33 @@ class KeptIndex : public ::testing::Test {
     AnswerAsNumbers(*database, std::span(&number, 1), std::span(&asn, 1));
     return {std::string(ipv4.cc), std::string(ipv6.cc), std::string(asn.cc),
             database->loaded == nullptr};
+  }
+
+  // The kept index of a random table in the folder, with the addresses worth asking it: every
+  // range's edges and random ones.
+  struct RandomIndex {
+    AddressDatabase loaded;
+    FolderStamps stamps;
+    std::vector<std::byte> bytes;
+    std::vector<std::uint32_t> addresses;
+  };
+  [[nodiscard]] std::optional<RandomIndex> MakeRandomIndex(unsigned seed) const {
+    std::mt19937 random(seed);
+    Write(folder_, RandomApnic(random));
+    auto loaded = LoadAddressDatabase(folder_.path());
+    const auto stamps = StampsOfFolder(folder_.path());
+    if (!loaded || !stamps) {
+      return std::nullopt;
+    }
+    std::vector<std::uint32_t> addresses{0, UINT32_MAX};
+    for (const BlockIndex::Range& range : loaded->index.ranges) {
+      addresses.insert(addresses.end(), {range.start, range.start - 1, range.start + 1});
+    }
+    for (int i = 0; i < 20000; ++i) {
+      addresses.push_back(static_cast<std::uint32_t>(random()));
+    }
+    std::vector<std::byte> bytes = KeptIndexBytes(*loaded, *stamps);
+    return RandomIndex{std::move(*loaded), *stamps, std::move(bytes), std::move(addresses)};
   }
 
   TestFolder cache_;
@@ -196,6 +238,12 @@ TEST_F(KeptIndex, ADamagedOrForeignIndexFallsBackToTheTextFiles) {
       const auto for_address = OpenAddressDatabaseFor(folder_.path(), std::span(&address, 1));
       ASSERT_TRUE(for_address.has_value());
       EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
+    }
+    WriteBytes(IndexInFolder(), damage.bytes);
+    {
+      const auto for_ipv4 = OpenAddressDatabaseForIpv4(folder_.path());
+      ASSERT_TRUE(for_ipv4.has_value());
+      EXPECT_EQ(LookupAddressValue(*for_ipv4, 0x01000001).cc, "JP");
     }
     WriteBytes(IndexInFolder(), damage.bytes);
     EXPECT_EQ(Open(), (Answers{"JP", "JP", "JP", false}));
@@ -328,46 +376,21 @@ TEST_F(KeptIndex, AnIndexWithoutItsCodeIndexAnswersFromTheRows) {
   }
 }
 
-// Many overlapping blocks of random sizes, so that the index has split prefixes, parts that
-// need a search and ranges over many segments.
-std::string RandomApnic(std::mt19937& random) {
-  std::string text;
-  for (int line = 0; line < 3000; ++line) {
-    const unsigned bits = 8 + random() % 17;
-    const std::uint32_t start = static_cast<std::uint32_t>(random()) >> bits << bits;
-    text += std::string("apnic|") + (random() % 2 == 0 ? "JP" : "KR") + "|ipv4|" +
-            std::to_string(start >> 24) + "." + std::to_string(start >> 16 & 255) + "." +
-            std::to_string(start >> 8 & 255) + "." + std::to_string(start & 255) + "|" +
-            std::to_string(random() % (1U << bits) + 1) + "|20110811|assigned\n";
-  }
-  return text;
-}
-
 // The open that checks only what some answers read gives those answers as the whole index does,
 // and a damaged byte anywhere makes it refuse or still answer the same, never otherwise.
 TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
-  std::mt19937 random(1414);
-  Write(folder_, RandomApnic(random));
-  const auto loaded = LoadAddressDatabase(folder_.path());
-  const auto stamps = StampsOfFolder(folder_.path());
-  ASSERT_TRUE(loaded && stamps);
-  const std::vector<std::byte> good = KeptIndexBytes(*loaded, *stamps);
-  std::vector<std::uint32_t> addresses{0, UINT32_MAX};
-  for (const BlockIndex::Range& range : loaded->index.ranges) {
-    addresses.insert(addresses.end(), {range.start, range.start - 1, range.start + 1});
-  }
-  for (int i = 0; i < 20000; ++i) {
-    addresses.push_back(static_cast<std::uint32_t>(random()));
-  }
+  const auto made = MakeRandomIndex(1414);
+  ASSERT_TRUE(made.has_value());
+  const auto& [loaded, stamps, good, addresses] = *made;
   const auto same_answers = [&](const AddressDatabase& database,
                                 std::span<const std::uint32_t> asked) {
     for (const std::uint32_t address : asked) {
       const CodeAnswer kept = LookupAddressValue(database, address);
-      const CodeAnswer plain = LookupAddressValue(*loaded, address);
+      const CodeAnswer plain = LookupAddressValue(loaded, address);
       LookupAnswer kept_row;
       LookupAnswer plain_row;
       AnswerAddresses(database, std::span(&address, 1), std::span(&kept_row, 1));
-      AnswerAddresses(*loaded, std::span(&address, 1), std::span(&plain_row, 1));
+      AnswerAddresses(loaded, std::span(&address, 1), std::span(&plain_row, 1));
       if (kept.found != plain.found || kept.cc != plain.cc || kept.name != plain.name ||
           kept_row.row != plain_row.row || kept_row.cc != plain_row.cc) {
         return false;
@@ -377,7 +400,7 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
   };
 
   // Read in place, and read part by part into a buffer that holds nothing else.
-  const auto whole = ReadKeptIndexFor(good, nullptr, *stamps, addresses);
+  const auto whole = ReadKeptIndexFor(good, nullptr, stamps, addresses);
   ASSERT_TRUE(whole.has_value());
   EXPECT_TRUE(same_answers(*whole, addresses));
   std::vector<std::byte> buffer(good.size(), std::byte{0x5A});
@@ -389,7 +412,7 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
     return true;
   };
   const std::span<const std::uint32_t> one(addresses.data() + 2, 1);
-  const auto filled = ReadKeptIndexFor(buffer, nullptr, *stamps, one, fill);
+  const auto filled = ReadKeptIndexFor(buffer, nullptr, stamps, one, fill);
   ASSERT_TRUE(filled.has_value());
   EXPECT_TRUE(same_answers(*filled, one));
   EXPECT_LT(read, good.size() / 4);
@@ -400,7 +423,37 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
   for (std::size_t at = 0; at < good.size(); at += 61) {
     damaged[at] ^= std::byte{0x04};
     const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 8);
-    const auto database = ReadKeptIndexFor(damaged, nullptr, *stamps, asked);
+    const auto database = ReadKeptIndexFor(damaged, nullptr, stamps, asked);
+    EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
+    damaged[at] = good[at];
+  }
+}
+
+// The window's open checks only the IPv4 arrays, whole: it must answer every IPv4 address as
+// the loaded tables do, and a damaged byte anywhere must give no database or the same answers.
+TEST_F(KeptIndex, AnIpv4OpenAnswersEveryAddressAsTheWholeIndexDoes) {
+  const auto made = MakeRandomIndex(1515);
+  ASSERT_TRUE(made.has_value());
+  const auto& [loaded, stamps, good, addresses] = *made;
+  const auto same_answers = [&](const AddressDatabase& database,
+                                std::span<const std::uint32_t> asked) {
+    return std::all_of(asked.begin(), asked.end(), [&](std::uint32_t address) {
+      const CodeAnswer kept = LookupAddressValue(database, address);
+      const CodeAnswer plain = LookupAddressValue(loaded, address);
+      return kept.found == plain.found && kept.cc == plain.cc && kept.name == plain.name;
+    });
+  };
+
+  const auto whole = ReadKeptIpv4Index(good, nullptr, stamps);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(same_answers(*whole, addresses));
+  EXPECT_FALSE(ReadKeptIpv4Index(good, nullptr, FolderStamps{}).has_value());
+
+  std::vector<std::byte> damaged = good;
+  for (std::size_t at = 0; at < good.size(); at += 1031) {
+    damaged[at] ^= std::byte{0x20};
+    const auto database = ReadKeptIpv4Index(damaged, nullptr, stamps);
+    const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 64);
     EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
     damaged[at] = good[at];
   }

@@ -7,8 +7,9 @@
 namespace zorvik {
 
 DatabaseOpening StartOpeningDatabase(std::filesystem::path data_folder) {
-  return std::async(std::launch::async | std::launch::deferred,
-                    [folder = std::move(data_folder)] { return OpenAddressDatabase(folder); });
+  return std::async(std::launch::async | std::launch::deferred, [folder = std::move(data_folder)] {
+    return OpenAddressDatabaseForIpv4(folder);
+  });
 }
 
 std::future<void> StartFontConfiguration() {

@@ -13,8 +13,9 @@ namespace zorvik {
 // controls are made: neither needs the other.
 using DatabaseOpening = std::future<Expected<AddressDatabase, LoadError>>;
 
-// Starts opening the tables of `data_folder` (OpenAddressDatabase); on this thread, when the
-// get() comes, if no thread can be started.
+// Starts opening the tables of `data_folder` for the window's IPv4 answers
+// (OpenAddressDatabaseForIpv4); on this thread, when the get() comes, if no thread can be
+// started.
 DatabaseOpening StartOpeningDatabase(std::filesystem::path data_folder);
 
 // Starts reading the font configuration and the font caches, which Qt's font database does

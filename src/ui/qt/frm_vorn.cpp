@@ -115,7 +115,7 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
 }
 
 std::optional<LoadError> frmVorn::Form_Load() {
-  return Form_Load(OpenAddressDatabase(data_folder_));
+  return Form_Load(OpenAddressDatabaseForIpv4(data_folder_));
 }
 
 std::optional<LoadError> frmVorn::Form_Load(Expected<AddressDatabase, LoadError> opened) {

@@ -92,7 +92,7 @@ bool frmVorn::Create(HINSTANCE instance) {
 }
 
 std::optional<LoadError> frmVorn::Form_Load() {
-  auto database = OpenAddressDatabase(data_folder_);
+  auto database = OpenAddressDatabaseForIpv4(data_folder_);
   if (!database) {
     return database.error();
   }
