@@ -127,11 +127,7 @@ CodeAnswer AnswerOfCode(const AddressDatabase& database, CodeId code) {
 
 }  // namespace
 
-CodeAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
-  if (!database.code_index.prefixes.empty()) {
-    const std::uint32_t code = CodeOfAddress(database.code_index, database.index, address);
-    return code == CodeIndex::kNoCode ? CodeAnswer{} : AnswerOfCode(database, code);
-  }
+CodeAnswer LookupAddressValueInRows(const AddressDatabase& database, std::uint32_t address) {
   const BlockIndex::Owner owner = FindOwner(database.index, address);
   return owner.row == BlockIndex::kNoRow ? CodeAnswer{} : AnswerOfCode(database, owner.cc);
 }

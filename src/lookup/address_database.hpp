@@ -114,8 +114,24 @@ struct CodeAnswer {
   CodeId code = 0;  // the id of cc in the block table, when found
 };
 
-// The code answer for one IPv4 address, from the code index when the database has one.
-CodeAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address);
+// The code answer for one IPv4 address from the block index, for a database without a code
+// index.
+CodeAnswer LookupAddressValueInRows(const AddressDatabase& database, std::uint32_t address);
+
+// The code answer for one IPv4 address, from the code index when the database has one. Inline,
+// as the searches are: a caller's loop then overlaps one address's reads with the next's, which
+// a call per address kept apart (half the time per answer).
+inline CodeAnswer LookupAddressValue(const AddressDatabase& database, std::uint32_t address) {
+  if (database.code_index.prefixes.empty()) [[unlikely]] {
+    return LookupAddressValueInRows(database, address);
+  }
+  static constexpr CodeTexts kNoTexts{};
+  const std::uint32_t code = CodeOfAddress(database.code_index, database.index, address);
+  const bool found = code != CodeIndex::kNoCode;
+  // Selected rather than branched on: whether a spread address is held is as good as random.
+  const CodeTexts& texts = found ? database.code_texts[code] : kNoTexts;
+  return {found, texts.code, texts.name, found ? code : CodeId{0}};
+}
 
 // Converts the text and looks it up; an error when the text is not an address.
 Expected<CodeAnswer, AddressTextError> LookupAddressText(const AddressDatabase& database,
