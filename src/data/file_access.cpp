@@ -1,6 +1,7 @@
 #include "data/file_access.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -40,19 +41,21 @@ LoadFailureKind KindOfOpenFailure(int cause) {
 // Reads with `read_some(into, wanted)` (bytes read, 0 at the end, -1 with errno on failure)
 // until the end, into a string sized by `size` beforehand. One byte more than the size is
 // asked for, so that a file that grew meanwhile is seen to; the string is not filled with
-// zeros before it is read into.
+// zeros before it is read into. What follows the first read is read into a small buffer of its
+// own: at the end that is no byte, and a string grown to make room for it would have been
+// copied whole into fresh memory.
 template <typename ReadSome>
 Expected<std::string, LoadError> ReadToTheEnd(const std::filesystem::path& path, std::uint64_t size,
                                               std::uint64_t largest, ReadSome read_some) {
   std::string bytes;
-  std::size_t wanted = static_cast<std::size_t>(size) + 1;
+  std::ptrdiff_t got = 0;
+  bytes.resize_and_overwrite(static_cast<std::size_t>(size) + 1,
+                             [&](char* data, std::size_t wanted) {
+                               got = read_some(data, wanted);
+                               return static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
+                             });
+  std::array<char, std::size_t{1} << 16> more;
   for (;;) {
-    const std::size_t used = bytes.size();
-    std::ptrdiff_t got = 0;
-    bytes.resize_and_overwrite(used + wanted, [&](char* data, std::size_t) {
-      got = read_some(data + used, wanted);
-      return used + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
-    });
     if (got < 0) {
       return Unexpected(LoadError{path, 0, std::strerror(errno), LoadFailureKind::kReadFailed});
     }
@@ -62,7 +65,8 @@ Expected<std::string, LoadError> ReadToTheEnd(const std::filesystem::path& path,
     if (bytes.size() > largest) {
       return Unexpected(TooLarge(path, largest));
     }
-    wanted = std::size_t{1} << 16;
+    got = read_some(more.data(), more.size());
+    bytes.append(more.data(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0)));
   }
 }
 
