@@ -50,6 +50,12 @@ struct BlockIndex {
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 
+// The two steps of BuildBlockIndex, so that what needs only the ranges (the code index) can be
+// built beside the second: the ranges of `rows`, then the index over them.
+std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows);
+BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges,
+                          std::span<const AddressBlock> rows);
+
 // How many addresses no block holds.
 std::uint64_t UnheldAddressCount(const BlockIndex& index);
 
