@@ -19,8 +19,8 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
   {
     // The indexes share nothing but the IPv4 ranges, so they are built side by side where the
     // processors allow it: the IPv6 one, the longest, and the AS-number one on a thread of
-    // their own, and once the IPv4 ranges are known, the code index over them beside the rest
-    // of the IPv4 index.
+    // their own, the IPv4 rows' codes (a pass over all rows) beside the IPv4 ranges, and once
+    // those are known, the code index over them beside the rest of the IPv4 index.
     const auto beside = [](auto build) {
       try {
         return std::jthread(build);
@@ -33,11 +33,17 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
       database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows);
       database.asn_index = BuildBlockIndex(blocks.asn_rows);
     });
+    SharedArray<CodeId> code_of_row;
+    std::jthread codes_of_rows =
+        beside([&] { code_of_row = SharedArray(CodesOfRows(blocks.rows)); });
     SharedArray<BlockIndex::Range> ranges(BlockRangesOf(blocks.rows));
-    const std::jthread codes = beside([&] {
+    const std::jthread code_build = beside([&] {
       database.code_index = BuildCodeIndex(ranges.span(), blocks.rows, blocks.codes.size());
     });
-    database.index = BlockIndexOver(ranges, blocks.rows);
+    if (codes_of_rows.joinable()) {
+      codes_of_rows.join();
+    }
+    database.index = BlockIndexOver(ranges, std::move(code_of_row));
   }
   database.rows = SharedArray<AddressBlock>(blocks.rows, loaded);
   database.ipv6_rows = SharedArray<Ipv6Block>(blocks.ipv6_rows, loaded);

@@ -343,22 +343,25 @@ std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows)
   return ranges;
 }
 
-BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges,
-                          std::span<const AddressBlock> rows) {
-  BuiltIndex index;
-  index.ranges = ranges.span();
-  BuildPrefixes(index);
+std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows) {
   std::vector<CodeId> code_of_row;
   code_of_row.reserve(rows.size());
   for (const AddressBlock& block : rows) {
     code_of_row.push_back(block.cc);
   }
+  return code_of_row;
+}
+
+BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row) {
+  BuiltIndex index;
+  index.ranges = ranges.span();
+  BuildPrefixes(index);
   return {std::move(ranges), SharedArray(std::move(index.prefixes)),
-          SharedArray(std::move(index.part_owners)), SharedArray(std::move(code_of_row))};
+          SharedArray(std::move(index.part_owners)), std::move(code_of_row)};
 }
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
-  return BlockIndexOver(SharedArray(BlockRangesOf(rows)), rows);
+  return BlockIndexOver(SharedArray(BlockRangesOf(rows)), SharedArray(CodesOfRows(rows)));
 }
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,

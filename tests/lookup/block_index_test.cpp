@@ -304,7 +304,8 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
     ASSERT_FALSE(codes.prefixes.empty());
     // Built in its two steps, with the code index from the ranges alone as the load builds it,
     // the index is the same.
-    const BlockIndex in_steps = BlockIndexOver(SharedArray(BlockRangesOf(rows)), rows);
+    const BlockIndex in_steps =
+        BlockIndexOver(SharedArray(BlockRangesOf(rows)), SharedArray(CodesOfRows(rows)));
     const CodeIndex codes_of_ranges = BuildCodeIndex(in_steps.ranges.span(), rows, 3);
     const auto same = [](const auto& a, const auto& b) {
       return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
