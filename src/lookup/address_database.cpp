@@ -18,8 +18,8 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
   AddressDatabase database;
   {
     // The indexes share nothing but the IPv4 ranges, so they are built side by side where the
-    // processors allow it: the IPv6 one, the longest, and the AS-number one on a thread of
-    // their own, the IPv4 rows' codes (a pass over all rows) beside the IPv4 ranges, and once
+    // processors allow it: the IPv6 one, the longest, and the AS-number one each on a thread of
+    // its own, the IPv4 rows' codes (a pass over all rows) beside the IPv4 ranges, and once
     // those are known, the code index over them beside the rest of the IPv4 index.
     const auto beside = [](auto build) {
       try {
@@ -29,10 +29,10 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
         return std::jthread();
       }
     };
-    const std::jthread others = beside([&] {
-      database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows);
-      database.asn_index = BuildBlockIndex(blocks.asn_rows);
-    });
+    const std::jthread ipv6_build =
+        beside([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
+    const std::jthread asn_build =
+        beside([&] { database.asn_index = BuildBlockIndex(blocks.asn_rows); });
     SharedArray<CodeId> code_of_row;
     std::jthread codes_of_rows =
         beside([&] { code_of_row = SharedArray(CodesOfRows(blocks.rows)); });
