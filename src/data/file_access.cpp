@@ -1,10 +1,13 @@
 #include "data/file_access.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -37,64 +40,7 @@ LoadFailureKind KindOfOpenFailure(int cause) {
   }
 }
 
-// Reads with `read_some(into, wanted)` (bytes read, 0 at the end, -1 with errno on failure)
-// until the end, into a string sized by `size` beforehand. One byte more than the size is
-// asked for, so that a file that grew meanwhile is seen to; the string is not filled with
-// zeros before it is read into.
-template <typename ReadSome>
-Expected<std::string, LoadError> ReadToTheEnd(const std::filesystem::path& path, std::uint64_t size,
-                                              std::uint64_t largest, ReadSome read_some) {
-  std::string bytes;
-  std::size_t wanted = static_cast<std::size_t>(size) + 1;
-  for (;;) {
-    const std::size_t used = bytes.size();
-    std::ptrdiff_t got = 0;
-    bytes.resize_and_overwrite(used + wanted, [&](char* data, std::size_t) {
-      got = read_some(data + used, wanted);
-      return used + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
-    });
-    if (got < 0) {
-      return Unexpected(LoadError{path, 0, std::strerror(errno), LoadFailureKind::kReadFailed});
-    }
-    if (got == 0) {
-      return bytes;
-    }
-    if (bytes.size() > largest) {
-      return Unexpected(TooLarge(path, largest));
-    }
-    wanted = std::size_t{1} << 16;
-  }
-}
-
-#ifdef _WIN32
-
-Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path, HANDLE file,
-                                              std::uint64_t largest) {
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    return Unexpected(LoadError{path, 0, "is not a regular file (a pipe or a device)",
-                                LoadFailureKind::kNotRegularFile});
-  }
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) == 0) {
-    return Unexpected(LoadError{path, 0, "its size cannot be read", LoadFailureKind::kReadFailed});
-  }
-  if (static_cast<std::uint64_t>(size.QuadPart) > largest) {
-    return Unexpected(TooLarge(path, largest));
-  }
-  return ReadToTheEnd(path, static_cast<std::uint64_t>(size.QuadPart), largest,
-                      [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
-                        DWORD got = 0;
-                        const auto asked =
-                            static_cast<DWORD>(std::min<std::size_t>(wanted, 1U << 30));
-                        if (ReadFile(file, into, asked, &got, nullptr) == 0) {
-                          errno = EIO;
-                          return -1;
-                        }
-                        return static_cast<std::ptrdiff_t>(got);
-                      });
-}
-
-#else
+#ifndef _WIN32
 
 std::filesystem::file_type TypeOf(mode_t mode) {
   using std::filesystem::file_type;
@@ -133,32 +79,144 @@ LoadError NotRegular(const std::filesystem::path& path, mode_t mode) {
   }
 }
 
-Expected<std::string, LoadError> ReadOpenFile(const std::filesystem::path& path, int file,
-                                              std::uint64_t largest) {
+#endif
+
+LoadError ReadFailed(const std::filesystem::path& path, int cause) {
+  return {path, 0, std::strerror(cause), LoadFailureKind::kReadFailed};
+}
+
+}  // namespace
+
+Expected<DataFile, LoadError> DataFile::Open(const std::filesystem::path& path,
+                                             std::uint64_t largest) {
+  DataFile file;
+  file.path_ = path;
+  file.largest_ = largest;
+#ifdef _WIN32
+  std::error_code status_error;
+  if (std::filesystem::is_directory(path, status_error)) {
+    return Unexpected(LoadError{path, 0, "is a folder, not a file", LoadFailureKind::kFolder});
+  }
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD cause = GetLastError();
+    int code = cause == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    // Windows reports a file in place of the folder as a missing path; say what POSIX says.
+    if (code == ENOENT && std::filesystem::is_regular_file(path.parent_path(), status_error)) {
+      code = ENOTDIR;
+    }
+    return Unexpected(LoadError{path, 0, std::strerror(code), KindOfOpenFailure(code)});
+  }
+  file.handle_ = handle;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return Unexpected(LoadError{path, 0, "is not a regular file (a pipe or a device)",
+                                LoadFailureKind::kNotRegularFile});
+  }
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(handle, &size) == 0) {
+    return Unexpected(LoadError{path, 0, "its size cannot be read", LoadFailureKind::kReadFailed});
+  }
+  file.size_ = static_cast<std::uint64_t>(size.QuadPart);
+#else
+  // Not blocking, so that opening a FIFO does not wait for a writer before it can be refused.
+  const int handle = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) {
+    const int cause = errno;
+    // A socket cannot be opened at all; say what it is rather than what open said.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      return Unexpected(NotRegular(path, status.st_mode));
+    }
+    return Unexpected(LoadError{path, 0, std::strerror(cause), KindOfOpenFailure(cause)});
+  }
+  file.handle_ = handle;
   struct stat status {};
-  if (fstat(file, &status) != 0) {
-    return Unexpected(LoadError{path, 0, std::strerror(errno), LoadFailureKind::kReadFailed});
+  if (fstat(handle, &status) != 0) {
+    return Unexpected(ReadFailed(path, errno));
   }
   if (!S_ISREG(status.st_mode)) {
     return Unexpected(NotRegular(path, status.st_mode));
   }
-  if (static_cast<std::uint64_t>(status.st_size) > largest) {
+  file.size_ = static_cast<std::uint64_t>(status.st_size);
+#endif
+  if (file.size_ > largest) {
     return Unexpected(TooLarge(path, largest));
   }
-  return ReadToTheEnd(path, static_cast<std::uint64_t>(status.st_size), largest,
-                      [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
-                        for (;;) {
-                          const ssize_t got = read(file, into, wanted);
-                          if (got >= 0 || errno != EINTR) {
-                            return got;
-                          }
-                        }
-                      });
+  return file;
 }
 
-#endif
+DataFile::DataFile(DataFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      size_(other.size_),
+      largest_(other.largest_),
+      handle_(std::exchange(other.handle_, kNoHandle)) {}
 
-}  // namespace
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    size_ = other.size_;
+    largest_ = other.largest_;
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
+
+DataFile::~DataFile() { Close(); }
+
+void DataFile::Close() {
+  if (handle_ == kNoHandle) {
+    return;
+  }
+#ifdef _WIN32
+  CloseHandle(static_cast<HANDLE>(handle_));
+#else
+  close(handle_);
+#endif
+  handle_ = kNoHandle;
+}
+
+Expected<std::size_t, LoadError> DataFile::ReadAt(std::uint64_t offset,
+                                                  std::span<char> into) const {
+  // Nothing is read past the largest size but a byte, which tells that the file reaches past it.
+  const std::uint64_t room = offset > largest_ ? 0 : largest_ + 1 - offset;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), room));
+  std::size_t done = 0;
+  while (done < wanted) {
+    const std::uint64_t at = offset + done;
+#ifdef _WIN32
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(wanted - done, 1U << 30));
+    if (ReadFile(static_cast<HANDLE>(handle_), into.data() + done, asked, &got, &place) == 0) {
+      if (GetLastError() == ERROR_HANDLE_EOF) {
+        break;
+      }
+      return Unexpected(ReadFailed(path_, EIO));
+    }
+#else
+    const ssize_t got = pread(handle_, into.data() + done, wanted - done, static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Unexpected(ReadFailed(path_, errno));
+    }
+#endif
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  if (offset + done > largest_) {
+    return Unexpected(TooLarge(path_, largest_));
+  }
+  return done;
+}
 
 std::string_view KindOfFile(std::filesystem::file_type type) {
   using std::filesystem::file_type;
@@ -185,42 +243,41 @@ std::string_view KindOfFile(std::filesystem::file_type type) {
 
 Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
                                               std::uint64_t largest) {
-#ifdef _WIN32
-  std::error_code status_error;
-  if (std::filesystem::is_directory(path, status_error)) {
-    return Unexpected(LoadError{path, 0, "is a folder, not a file", LoadFailureKind::kFolder});
+  auto file = DataFile::Open(path, largest);
+  if (!file) {
+    return Unexpected(std::move(file).error());
   }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD cause = GetLastError();
-    int code = cause == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
-    // Windows reports a file in place of the folder as a missing path; say what POSIX says.
-    if (code == ENOENT && std::filesystem::is_regular_file(path.parent_path(), status_error)) {
-      code = ENOTDIR;
+  // One byte more than the size is asked for, so that a file that grew meanwhile is seen to;
+  // the string is not filled with zeros before it is read into. What follows is read into a
+  // small buffer of its own: at the end that is no byte, and a string grown to make room for it
+  // would have been copied whole into fresh memory.
+  std::string bytes;
+  std::optional<LoadError> error;
+  std::size_t got = 0;
+  bytes.resize_and_overwrite(static_cast<std::size_t>(file->size()) + 1,
+                             [&](char* data, std::size_t wanted) {
+                               auto read = file->ReadAt(0, std::span(data, wanted));
+                               if (!read) {
+                                 error = std::move(read).error();
+                                 return std::size_t{0};
+                               }
+                               got = *read;
+                               return got;
+                             });
+  std::array<char, std::size_t{1} << 16> more;
+  while (!error && got > 0) {
+    auto read = file->ReadAt(bytes.size(), more);
+    if (!read) {
+      error = std::move(read).error();
+      break;
     }
-    return Unexpected(LoadError{path, 0, std::strerror(code), KindOfOpenFailure(code)});
+    got = *read;
+    bytes.append(more.data(), got);
   }
-  auto bytes = ReadOpenFile(path, file, largest);
-  CloseHandle(file);
-  return bytes;
-#else
-  // Not blocking, so that opening a FIFO does not wait for a writer before it can be refused.
-  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0) {
-    const int cause = errno;
-    // A socket cannot be opened at all; say what it is rather than what open said.
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-      return Unexpected(NotRegular(path, status.st_mode));
-    }
-    return Unexpected(LoadError{path, 0, std::strerror(cause), KindOfOpenFailure(cause)});
+  if (error) {
+    return Unexpected(*std::move(error));
   }
-  auto bytes = ReadOpenFile(path, file, largest);
-  close(file);
   return bytes;
-#endif
 }
 
 std::filesystem::path ExecutableFolder() {

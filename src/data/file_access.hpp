@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,45 @@ inline constexpr std::uint64_t kLargestDataFile = std::uint64_t{256} << 20;
 // file larger than `largest`.
 Expected<std::string, LoadError> ReadDataFile(const std::filesystem::path& path,
                                               std::uint64_t largest = kLargestDataFile);
+
+// A data file held open, so that its parts can be read at any offset, from several threads at
+// once. Refused as ReadDataFile refuses a file: anything but a regular file, and a file larger
+// than `largest`.
+class DataFile {
+ public:
+  static Expected<DataFile, LoadError> Open(const std::filesystem::path& path,
+                                            std::uint64_t largest = kLargestDataFile);
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  ~DataFile();
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // The size when it was opened; it may have changed since.
+  [[nodiscard]] std::uint64_t size() const { return size_; }
+
+  // Reads the bytes from `offset` on into `into`: as many as it holds, fewer only where the file
+  // ends. A file that has grown past `largest` is refused as too large.
+  Expected<std::size_t, LoadError> ReadAt(std::uint64_t offset, std::span<char> into) const;
+
+ private:
+#ifdef _WIN32
+  using Handle = void*;
+  static constexpr Handle kNoHandle = nullptr;
+#else
+  using Handle = int;
+  static constexpr Handle kNoHandle = -1;
+#endif
+
+  DataFile() = default;
+  void Close();
+
+  std::filesystem::path path_;
+  std::uint64_t size_ = 0;
+  std::uint64_t largest_ = kLargestDataFile;
+  Handle handle_ = kNoHandle;
+};
 
 // What a directory entry is, as a message names it: "a folder", "a FIFO", "a device", ...
 std::string_view KindOfFile(std::filesystem::file_type type);

@@ -17,17 +17,33 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
   const BlockTable& blocks = loaded->blocks;
   AddressDatabase database;
   {
-    // The three indexes share nothing, so they are built side by side where the processors
-    // allow it; the IPv6 one, the longest, on a thread of its own.
-    std::jthread ipv6_build;
-    try {
-      ipv6_build = std::jthread([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
-    } catch (const std::system_error&) {
-      database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows);
+    // The indexes share nothing but the IPv4 ranges, so they are built side by side where the
+    // processors allow it: the IPv6 one, the longest, and the AS-number one each on a thread of
+    // its own, the IPv4 rows' codes (a pass over all rows) beside the IPv4 ranges, and once
+    // those are known, the code index over them beside the rest of the IPv4 index.
+    const auto beside = [](auto build) {
+      try {
+        return std::jthread(build);
+      } catch (const std::system_error&) {
+        build();
+        return std::jthread();
+      }
+    };
+    const std::jthread ipv6_build =
+        beside([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
+    const std::jthread asn_build =
+        beside([&] { database.asn_index = BuildBlockIndex(blocks.asn_rows); });
+    SharedArray<CodeId> code_of_row;
+    std::jthread codes_of_rows =
+        beside([&] { code_of_row = SharedArray(CodesOfRows(blocks.rows)); });
+    SharedArray<BlockIndex::Range> ranges(BlockRangesOf(blocks.rows));
+    const std::jthread code_build = beside([&] {
+      database.code_index = BuildCodeIndex(ranges.span(), blocks.rows, blocks.codes.size());
+    });
+    if (codes_of_rows.joinable()) {
+      codes_of_rows.join();
     }
-    database.index = BuildBlockIndex(blocks.rows);
-    database.code_index = BuildCodeIndex(database.index, blocks.codes.size());
-    database.asn_index = BuildBlockIndex(blocks.asn_rows);
+    database.index = BlockIndexOver(ranges, std::move(code_of_row));
   }
   database.rows = SharedArray<AddressBlock>(blocks.rows, loaded);
   database.ipv6_rows = SharedArray<Ipv6Block>(blocks.ipv6_rows, loaded);

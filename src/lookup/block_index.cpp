@@ -185,16 +185,16 @@ inline void Prefetch(const void* address) {
 
 // The index while it is built.
 struct BuiltIndex {
-  std::vector<BlockIndex::Range> ranges;
+  std::span<const BlockIndex::Range> ranges;
   std::vector<BlockIndex::Prefix> prefixes;
   std::vector<std::uint32_t> part_owners;
 };
 
-void AppendRange(BuiltIndex& index, std::uint64_t start, std::uint32_t row) {
-  if (!index.ranges.empty() && index.ranges.back().row == row) {
+void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, std::uint32_t row) {
+  if (!ranges.empty() && ranges.back().row == row) {
     return;  // the same owner goes on
   }
-  index.ranges.push_back({static_cast<std::uint32_t>(start), row});
+  ranges.push_back({static_cast<std::uint32_t>(start), row});
 }
 
 constexpr std::uint64_t kPrefixes = std::uint64_t{1} << 16;
@@ -295,25 +295,25 @@ std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::ui
   return (std::upper_bound(range, index.ranges.end(), address, starts_after) - 1)->row;
 }
 
-BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
+std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows) {
   RunsByStart blocks(rows);
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it.
   ActiveBlocks active(blocks.run_count());
-  BuiltIndex index;
-  index.ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
+  std::vector<BlockIndex::Range> ranges;
+  ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
     // Most blocks overlap no other: take those without the heap.
     if (active.empty() && !blocks.empty()) {
       const Interval block = blocks.front();
       if (block.first > position) {
-        AppendRange(index, position, BlockIndex::kNoRow);
+        AppendRange(ranges, position, BlockIndex::kNoRow);
         position = block.first;
       }
       blocks.pop();
       if (blocks.empty() || blocks.front().first > block.last) {
-        AppendRange(index, position, block.row);
+        AppendRange(ranges, position, block.row);
         position = block.end();
         continue;
       }
@@ -326,12 +326,12 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     active.DropEnded(position);
     const std::uint64_t next_start = blocks.empty() ? kAddressSpace : blocks.front().first;
     if (active.empty()) {
-      AppendRange(index, position, BlockIndex::kNoRow);
+      AppendRange(ranges, position, BlockIndex::kNoRow);
       position = next_start;
       continue;
     }
     const Interval& owner = active.top();
-    AppendRange(index, position, owner.row);
+    AppendRange(ranges, position, owner.row);
     // Blocks of higher runs that start before the owner ends do not change the owner.
     while (!blocks.empty() && blocks.front().first < owner.end() &&
            blocks.front().run > owner.run) {
@@ -340,14 +340,28 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
     }
     position = std::min(owner.end(), blocks.empty() ? kAddressSpace : blocks.front().first);
   }
-  BuildPrefixes(index);
+  return ranges;
+}
+
+std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows) {
   std::vector<CodeId> code_of_row;
   code_of_row.reserve(rows.size());
   for (const AddressBlock& block : rows) {
     code_of_row.push_back(block.cc);
   }
-  return {SharedArray(std::move(index.ranges)), SharedArray(std::move(index.prefixes)),
-          SharedArray(std::move(index.part_owners)), SharedArray(std::move(code_of_row))};
+  return code_of_row;
+}
+
+BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row) {
+  BuiltIndex index;
+  index.ranges = ranges.span();
+  BuildPrefixes(index);
+  return {std::move(ranges), SharedArray(std::move(index.prefixes)),
+          SharedArray(std::move(index.part_owners)), std::move(code_of_row)};
+}
+
+BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
+  return BlockIndexOver(SharedArray(BlockRangesOf(rows)), SharedArray(CodesOfRows(rows)));
 }
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,

@@ -50,6 +50,13 @@ struct BlockIndex {
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 
+// The parts of BuildBlockIndex, so that they can be built side by side, and the code index,
+// which needs only the ranges, beside the rest: the ranges of `rows`, each row's code, and the
+// index over those.
+std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows);
+std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows);
+BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row);
+
 // How many addresses no block holds.
 std::uint64_t UnheldAddressCount(const BlockIndex& index);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zorvik {
@@ -24,12 +25,14 @@ struct CodeRange {
 
 // The block index's ranges with their rows' codes, neighbours of one code joined; none when a
 // code does not fit.
-std::optional<std::vector<CodeRange>> RangesByCode(const BlockIndex& index) {
+template <typename CodeOfRow>
+std::optional<std::vector<CodeRange>> RangesByCode(std::span<const BlockIndex::Range> block_ranges,
+                                                   CodeOfRow code_of_row) {
   std::vector<CodeRange> ranges;
-  ranges.reserve(index.ranges.size());
-  for (const BlockIndex::Range& range : index.ranges) {
+  ranges.reserve(block_ranges.size());
+  for (const BlockIndex::Range& range : block_ranges) {
     const std::uint32_t code =
-        range.row == BlockIndex::kNoRow ? CodeIndex::kNoCode : index.code_of_row[range.row];
+        range.row == BlockIndex::kNoRow ? CodeIndex::kNoCode : code_of_row(range.row);
     if (range.row != BlockIndex::kNoRow && code >= CodeIndex::kNoCode) {
       return std::nullopt;
     }
@@ -73,13 +76,13 @@ std::optional<std::size_t> CutPrefixes(const std::vector<CodeRange>& ranges,
   return part_count;
 }
 
-}  // namespace
-
-CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes) {
-  if (codes > CodeIndex::kNoCode || index.ranges.empty()) {
+template <typename CodeOfRow>
+CodeIndex BuildOver(std::span<const BlockIndex::Range> block_ranges, CodeOfRow code_of_row,
+                    std::size_t codes) {
+  if (codes > CodeIndex::kNoCode || block_ranges.empty()) {
     return {};
   }
-  auto by_code = RangesByCode(index);
+  auto by_code = RangesByCode(block_ranges, code_of_row);
   if (!by_code) {
     return {};
   }
@@ -119,6 +122,19 @@ CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes) {
     }
   }
   return {SharedArray(std::move(prefixes)), SharedArray(std::move(parts))};
+}
+
+}  // namespace
+
+CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes) {
+  return BuildOver(
+      index.ranges.span(), [&](std::uint32_t row) { return index.code_of_row[row]; }, codes);
+}
+
+CodeIndex BuildCodeIndex(std::span<const BlockIndex::Range> ranges,
+                         std::span<const AddressBlock> rows, std::size_t codes) {
+  return BuildOver(
+      ranges, [&](std::uint32_t row) { return rows[row].cc; }, codes);
 }
 
 }  // namespace zorvik

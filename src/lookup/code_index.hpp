@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/shared_array.hpp"
 #include "lookup/block_index.hpp"
@@ -32,6 +33,11 @@ struct CodeIndex {
 
 // The code index over `index`, whose codes are below `codes`; empty when they do not fit.
 CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes);
+
+// The same from the block index's ranges alone (see BlockRangesOf) and the rows they name, so
+// that it can be built while the rest of the block index is.
+CodeIndex BuildCodeIndex(std::span<const BlockIndex::Range> ranges,
+                         std::span<const AddressBlock> rows, std::size_t codes);
 
 // The code of the row that owns `address` in `rows`, or kNoCode.
 inline std::uint32_t CodeOfOwner(const BlockIndex& rows, std::uint32_t address) {

@@ -72,6 +72,7 @@ std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
                    [&](std::uint32_t a, std::uint32_t b) { return rows[a].start < rows[b].start; });
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> active;
   std::vector<Ipv6Index::Range> ranges;
+  ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
   Ipv6Address position{};
   std::size_t next = 0;
   for (;;) {
@@ -110,12 +111,20 @@ struct BuiltIndex {
   std::vector<Ipv6Index::Node> nodes;
 };
 
+// Builds the tree in two passes over the ranges: the first only counts the nodes and entries,
+// so that the second fills them in arrays of their final size. Grown node by node, the entries
+// were copied into fresh memory at every doubling, which took more time than filling them.
 class TreeBuilder {
  public:
   explicit TreeBuilder(BuiltIndex& index) : index_(index) {}
 
   void BuildRoot() {
-    index_.entries.resize(std::size_t{1} << kRootBits);
+    Fill(0, 0, kRootBits, Ipv6Address{}, 0);
+    index_.entries.resize(entry_count_);
+    index_.nodes.reserve(node_count_);
+    counting_ = false;
+    entry_count_ = std::size_t{1} << kRootBits;
+    node_count_ = 0;
     Fill(0, 0, kRootBits, Ipv6Address{}, 0);
   }
 
@@ -143,7 +152,10 @@ class TreeBuilder {
         ++end;
       }
       if (end != range + 1) {
-        index_.entries[first_entry + part] = Child(from + bits, part_start, range, end);
+        const std::uint32_t entry = Child(from + bits, part_start, range, end);
+        if (!counting_) {
+          index_.entries[first_entry + part] = entry;
+        }
         ++part;
         continue;
       }
@@ -151,8 +163,10 @@ class TreeBuilder {
           range + 1 < ranges.size() && ranges[range + 1].start <= node_last
               ? BitsAt(ranges[range + 1].start, from, bits)
               : parts;
-      const auto begin = index_.entries.begin() + static_cast<std::ptrdiff_t>(first_entry + part);
-      std::fill(begin, begin + static_cast<std::ptrdiff_t>(next_part - part), ranges[range].row);
+      if (!counting_) {
+        const auto begin = index_.entries.begin() + static_cast<std::ptrdiff_t>(first_entry + part);
+        std::fill(begin, begin + static_cast<std::ptrdiff_t>(next_part - part), ranges[range].row);
+      }
       part = next_part;
     }
   }
@@ -174,16 +188,21 @@ class TreeBuilder {
     const int needed = 128 - from - aligned;
     const int bound = std::countr_zero(std::bit_floor(kMostPartsPerStart * (starts + 1)));
     const int bits = std::clamp(std::min({needed, bound, kMostNodeBits}), 1, kDeepestNode - from);
-    const auto node = static_cast<std::uint32_t>(index_.nodes.size());
-    const std::size_t first_entry = index_.entries.size();
-    index_.nodes.push_back({static_cast<std::uint32_t>(first_entry),
-                            static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(bits)});
-    index_.entries.resize(first_entry + (std::size_t{1} << bits));
+    const auto node = static_cast<std::uint32_t>(node_count_++);
+    const std::size_t first_entry = entry_count_;
+    entry_count_ += std::size_t{1} << bits;
+    if (!counting_) {
+      index_.nodes.push_back({static_cast<std::uint32_t>(first_entry),
+                              static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(bits)});
+    }
     Fill(first_entry, from, bits, prefix, range);
     return Ipv6Index::kNode + node;
   }
 
   BuiltIndex& index_;
+  bool counting_ = true;
+  std::size_t entry_count_ = std::size_t{1} << kRootBits;  // the root's come first
+  std::size_t node_count_ = 0;
 };
 
 // The owner of `address` in a part split at the start of range `first` + 1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -301,6 +302,23 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
     const BlockIndex index = BuildBlockIndex(rows);
     const CodeIndex codes = BuildCodeIndex(index, 3);
     ASSERT_FALSE(codes.prefixes.empty());
+    // Built in its two steps, with the code index from the ranges alone as the load builds it,
+    // the index is the same.
+    const BlockIndex in_steps =
+        BlockIndexOver(SharedArray(BlockRangesOf(rows)), SharedArray(CodesOfRows(rows)));
+    const CodeIndex codes_of_ranges = BuildCodeIndex(in_steps.ranges.span(), rows, 3);
+    const auto same = [](const auto& a, const auto& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return std::memcmp(&x, &y, sizeof x) == 0;
+      });
+    };
+    EXPECT_TRUE(same(in_steps.ranges, index.ranges) && same(in_steps.prefixes, index.prefixes) &&
+                same(in_steps.part_owners, index.part_owners) &&
+                same(in_steps.code_of_row, index.code_of_row))
+        << c.what;
+    EXPECT_TRUE(same(codes_of_ranges.prefixes, codes.prefixes) &&
+                same(codes_of_ranges.parts, codes.parts))
+        << c.what;
     for (std::uint32_t offset = 0; offset < 0x10000U; ++offset) {
       ASSERT_EQ(FindBlock(index, c.prefix + offset), owner[offset])
           << c.what << ", address " << c.prefix + offset;
