@@ -17,6 +17,7 @@
 
 #include "base/translation.hpp"
 #include "base/worker_threads.hpp"
+#include "cli/answer_output.hpp"
 #include "cli/chunk_answers.hpp"
 #include "cli/chunk_reader.hpp"
 #include "cli/write_failure.hpp"
@@ -31,17 +32,17 @@ class AnswerWriter {
   // `input_kind` names the inputs in the messages, "argument" or "line", unless they are the
   // lines of a named file.
   AnswerWriter(LookupStreams streams, std::string_view input_kind, std::size_t inputs_before = 0)
-      : streams_(streams), input_kind_(input_kind), inputs_before_(inputs_before) {}
+      : streams_(streams),
+        output_(streams.out),
+        input_kind_(input_kind),
+        inputs_before_(inputs_before) {}
 
   // False once the output can no longer be written.
   bool Write(const Answers& answers) {
     if (failed_) {
       return false;
     }
-    errno = 0;
-    if (std::fwrite(answers.output.data(), 1, answers.output.size(), streams_.out) !=
-            answers.output.size() ||
-        std::fflush(streams_.out) != 0) {
+    if (!output_.Write(answers.output)) {
       failed_ = true;
       write_error_ = errno;
       return false;
@@ -73,6 +74,7 @@ class AnswerWriter {
 
  private:
   LookupStreams streams_;
+  AnswerOutput output_;
   std::string_view input_kind_;
   std::size_t inputs_before_ = 0;
   bool any_not_address_ = false;
