@@ -1,16 +1,23 @@
 #include "cli/answer_output.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
 namespace zorvik {
 namespace {
 
+#ifndef _WIN32
+// The most pieces one write call takes; more are written in further calls.
+constexpr std::size_t kMostPieces = 16;
+#endif
 #ifdef __linux__
 // How far past the bytes being written the blocks are reserved: one reservation for many
 // writes, little to give back at the end.
@@ -61,21 +68,36 @@ void AnswerOutput::Reserve([[maybe_unused]] std::size_t size) {
 #endif
 }
 
-bool AnswerOutput::Write(std::string_view bytes) {
+bool AnswerOutput::Write(std::span<const std::string_view> pieces) {
   if (!started_) {
     Start();
   }
   if (descriptor_ < 0) {
     errno = 0;
-    return std::fwrite(bytes.data(), 1, bytes.size(), out_) == bytes.size() &&
-           std::fflush(out_) == 0;
+    for (const std::string_view piece : pieces) {
+      if (std::fwrite(piece.data(), 1, piece.size(), out_) != piece.size()) {
+        return false;
+      }
+    }
+    return std::fflush(out_) == 0;
   }
 #ifndef _WIN32
-  if (reserving_) {
-    Reserve(bytes.size());
+  std::array<iovec, kMostPieces> vectors{};
+  std::size_t count = 0;
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces.first(std::min(pieces.size(), kMostPieces))) {
+    if (!piece.empty()) {
+      // writev does not write through the pointer.
+      vectors[count++] = {const_cast<char*>(piece.data()), piece.size()};
+      size += piece.size();
+    }
   }
-  while (!bytes.empty()) {
-    const ssize_t written = write(descriptor_, bytes.data(), bytes.size());
+  if (reserving_) {
+    Reserve(size);
+  }
+  std::span<iovec> rest(vectors.data(), count);
+  while (!rest.empty()) {
+    const ssize_t written = writev(descriptor_, rest.data(), static_cast<int>(rest.size()));
     if (written < 0 && errno == EINTR) {
       continue;
     }
@@ -85,8 +107,20 @@ bool AnswerOutput::Write(std::string_view bytes) {
       }
       return false;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
     end_ += static_cast<std::uint64_t>(written);
+    // Past the pieces written whole, and into the one cut short.
+    auto left = static_cast<std::size_t>(written);
+    while (!rest.empty() && left >= rest.front().iov_len) {
+      left -= rest.front().iov_len;
+      rest = rest.subspan(1);
+    }
+    if (!rest.empty()) {
+      rest.front().iov_base = static_cast<char*>(rest.front().iov_base) + left;
+      rest.front().iov_len -= left;
+    }
+  }
+  if (pieces.size() > kMostPieces) {
+    return Write(pieces.subspan(kMostPieces));
   }
 #endif
   return true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 namespace zorvik {
@@ -22,7 +23,10 @@ class AnswerOutput {
   AnswerOutput& operator=(const AnswerOutput&) = delete;
 
   // Writes all of `bytes`; false, with errno telling why, when they could not be written.
-  bool Write(std::string_view bytes);
+  bool Write(std::string_view bytes) { return Write(std::span(&bytes, 1)); }
+  // Writes the pieces one after another, in one call where it can: a larger write costs the
+  // kernel less for each byte.
+  bool Write(std::span<const std::string_view> pieces);
 
   // Gives back the blocks reserved past the end of the file, once no more will be written.
   void Finish();

@@ -1,5 +1,7 @@
 #include "cli/lookup_command.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -25,6 +28,9 @@
 namespace zorvik {
 namespace {
 
+// The most batches of answers written in one call.
+constexpr std::size_t kMostWrittenTogether = 16;
+
 // Writes batches of answers in order, the messages of each after its answers, so that a
 // message never splits an answer line and follows the line it is about.
 class AnswerWriter {
@@ -39,25 +45,30 @@ class AnswerWriter {
 
   // False once the output can no longer be written.
   bool Write(const Answers& answers) {
+    const Answers* const one = &answers;
+    return Write(std::span(&one, 1));
+  }
+
+  // The answers of several batches, in order, written together, then their messages.
+  bool Write(std::span<const Answers* const> batches) {
     if (failed_) {
       return false;
     }
-    if (!output_.Write(answers.output)) {
-      failed_ = true;
-      write_error_ = errno;
-      return false;
+    std::array<std::string_view, kMostWrittenTogether> outputs{};
+    for (std::size_t i = 0; i < batches.size(); i += outputs.size()) {
+      const std::size_t count = std::min(outputs.size(), batches.size() - i);
+      for (std::size_t j = 0; j < count; ++j) {
+        outputs[j] = batches[i + j]->output;
+      }
+      if (!output_.Write(std::span(outputs.data(), count))) {
+        failed_ = true;
+        write_error_ = errno;
+        return false;
+      }
     }
-    for (const NotAnAddress& input : answers.not_addresses) {
-      // Written by length, since the input it quotes may hold NUL bytes.
-      const std::string number = std::to_string(inputs_before_ + input.number);
-      const std::string where = streams_.file_name.empty()
-                                    ? std::string(input_kind_) + " " + number
-                                    : std::string(streams_.file_name) + ":" + number;
-      const std::string message = "zorvik-lookup: " + where + ": " + input.message + "\n";
-      std::fwrite(message.data(), 1, message.size(), streams_.err);
+    for (const Answers* answers : batches) {
+      WriteMessages(*answers);
     }
-    any_not_address_ = any_not_address_ || !answers.not_addresses.empty();
-    inputs_before_ += answers.inputs;
     return true;
   }
 
@@ -73,6 +84,20 @@ class AnswerWriter {
   }
 
  private:
+  void WriteMessages(const Answers& answers) {
+    for (const NotAnAddress& input : answers.not_addresses) {
+      // Written by length, since the input it quotes may hold NUL bytes.
+      const std::string number = std::to_string(inputs_before_ + input.number);
+      const std::string where = streams_.file_name.empty()
+                                    ? std::string(input_kind_) + " " + number
+                                    : std::string(streams_.file_name) + ":" + number;
+      const std::string message = "zorvik-lookup: " + where + ": " + input.message + "\n";
+      std::fwrite(message.data(), 1, message.size(), streams_.err);
+    }
+    any_not_address_ = any_not_address_ || !answers.not_addresses.empty();
+    inputs_before_ += answers.inputs;
+  }
+
   LookupStreams streams_;
   AnswerOutput output_;
   std::string_view input_kind_;
@@ -196,19 +221,35 @@ class SharedStream {
       return;
     }
     writing_ = true;
+    std::array<std::unique_ptr<Job>, kMostWrittenTogether> jobs;
+    std::array<const Answers*, kMostWrittenTogether> batches{};
     for (;;) {
-      std::unique_ptr<Job>& next = answered_[next_write_ % answered_.size()];
-      if (!next) {
+      // Every answered chunk from the next on, written together; up to one with messages, so
+      // that they come as soon after their lines as ever.
+      std::size_t count = 0;
+      while (count < jobs.size()) {
+        std::unique_ptr<Job>& next = answered_[(next_write_ + count) % answered_.size()];
+        if (!next) {
+          break;
+        }
+        jobs[count] = std::move(next);
+        batches[count] = &jobs[count]->answers;
+        if (!jobs[count++]->answers.not_addresses.empty()) {
+          break;
+        }
+      }
+      if (count == 0) {
         break;
       }
-      std::unique_ptr<Job> written = std::move(next);
       lock.unlock();
       // Only the thread that is writing uses the writer.
-      const bool wrote = !write_failed_ && writer_.Write(written->answers);
+      const bool wrote = !write_failed_ && writer_.Write(std::span(batches.data(), count));
       lock.lock();
-      ++next_write_;
-      --in_flight_;
-      spare_.push_back(std::move(written));
+      next_write_ += count;
+      in_flight_ -= count;
+      for (std::size_t i = 0; i < count; ++i) {
+        spare_.push_back(std::move(jobs[i]));
+      }
       if (!wrote) {
         write_failed_ = true;
         stopping_ = true;

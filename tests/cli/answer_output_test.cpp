@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "temp_files.hpp"
 #include "test_folder.hpp"
@@ -25,17 +28,28 @@ using testing::TempFile;
 // Enough for several writes, each more than a page.
 std::string Answers(char fill) { return std::string(300'000, fill) + "\n"; }
 
+// Pieces written together keep their order, empty ones and more than one call takes among them.
 TEST(AnswerOutput, WritesAfterWhatTheStreamHeld) {
   const TempFile file = EmptyFile();
   std::fputs("held\n", file.get());
+  std::vector<std::string> many;
+  std::string expected = "held\n" + Answers('a') + Answers('b');
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(i % 7 == 3 ? "" : std::to_string(i) + "\n");
+    expected += many.back();
+  }
   {
     AnswerOutput output(file.get());
     ASSERT_TRUE(output.Write(Answers('a')));
     ASSERT_TRUE(output.Write(""));
-    ASSERT_TRUE(output.Write(Answers('b')));
+    const std::string b = Answers('b');
+    const std::array<std::string_view, 3> pieces{"", b, ""};
+    ASSERT_TRUE(output.Write(pieces));
+    const std::vector<std::string_view> views(many.begin(), many.end());
+    ASSERT_TRUE(output.Write(views));
   }
   std::fputs("after\n", file.get());
-  EXPECT_EQ(Contents(file.get()), "held\n" + Answers('a') + Answers('b') + "after\n");
+  EXPECT_EQ(Contents(file.get()), expected + "after\n");
 }
 
 #ifndef _WIN32
