@@ -739,8 +739,12 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   std::optional<CodeIndex> code_index;
   std::optional<Ipv6Index> ipv6_index;
   std::optional<BlockIndex> asn_index;
-  // The sums first: on one thread the order is the same as ever.
-  std::vector<std::function<void()>> checks;
+  // The longest checks first, the IPv6 index's and the IPv4 index's, so that the others and
+  // the slices of the sums fill the threads around them.
+  std::vector<std::function<void()>> checks = {
+      [&] { ipv6_index = GetIpv6Index(reader, ipv6_rows->size(), codes->size()); },
+      [&] { index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size()); },
+  };
   for (std::size_t slice = 0; slice < slices; ++slice) {
     checks.emplace_back([&, slice] {
       slice_sound[slice] =
@@ -750,10 +754,8 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   checks.insert(
       checks.end(),
       {
-          [&] { index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size()); },
-          [&] { ipv6_index = GetIpv6Index(reader, ipv6_rows->size(), codes->size()); },
-          [&] { rows_sound = RowsAreSound(*rows, details->size()); },
           [&] { code_index = GetCodeIndex(reader, codes->size()); },
+          [&] { rows_sound = RowsAreSound(*rows, details->size()); },
           [&] { asn_index = GetBlockIndex(reader, kAsnRanges, asn_rows->size(), codes->size()); },
           [&] {
             ipv6_rows_sound =
