@@ -135,12 +135,12 @@ void AnswerOutput::Finish() {
   reserving_ = false;
   // Cutting the file to its own size gives back the blocks past its end. Only while this
   // descriptor is at that end: where the file has grown past it, another writer's bytes are
-  // there. Should it fail, the blocks stay held, and nothing else changes.
+  // there.
   struct stat status {};
   const off_t at = lseek(descriptor_, 0, SEEK_CUR);
-  if (fstat(descriptor_, &status) == 0 && at == status.st_size &&
-      ftruncate(descriptor_, status.st_size) != 0) {
-    return;
+  if (fstat(descriptor_, &status) == 0 && at == status.st_size) {
+    // Should it fail, the blocks stay held, and nothing else changes.
+    [[maybe_unused]] const int cut = ftruncate(descriptor_, status.st_size);
   }
 #endif
 }

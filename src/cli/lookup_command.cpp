@@ -138,10 +138,11 @@ void AnswerInTurn(const AnswerFormatter& formatter, ChunkReader& reader, AnswerW
 // A stream read, answered and written by several threads, each of them doing all three: a
 // thread reads the next chunk, answers it and writes its answers once those before them are
 // written. Where they are not, it leaves its answers to the thread that writes those, which
-// writes every answered chunk that follows too, and goes on to the next chunk. So a chunk's
-// bytes mostly stay in one processor's cache from its read to its write, and a thread waits for
-// another only to read, or to keep the chunks in flight within the bound. Every line is still
-// answered as soon as it is in, and `tail -f log | zorvik-lookup` shows its last line too.
+// writes every answered chunk that follows too, and goes on to the next chunk. So as many
+// threads as processors keep them all busy, with no thread of its own for reading or writing
+// to take turns with them, and a thread waits for another only to read, or to keep the chunks
+// in flight within the bound. Every line is still answered as soon as it is in, and
+// `tail -f log | zorvik-lookup` shows its last line too.
 class SharedStream {
  public:
   SharedStream(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
