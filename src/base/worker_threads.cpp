@@ -1,5 +1,8 @@
 #include "base/worker_threads.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -34,6 +37,40 @@ unsigned UsableProcessors() {
     count = std::thread::hardware_concurrency();
   }
   return count == 0 ? 1 : count;
+}
+
+void RunSideBySide(std::span<const std::function<void()>> tasks, unsigned threads) {
+  std::atomic<std::size_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  const auto run = [&] {
+    for (std::size_t task = next++; task < tasks.size(); task = next++) {
+      try {
+        tasks[task]();
+      } catch (...) {
+        const std::lock_guard lock(failure_mutex);
+        if (!failure) {
+          failure = std::current_exception();
+        }
+      }
+    }
+  };
+  std::vector<std::thread> others;
+  const std::size_t wanted = std::min<std::size_t>(threads, tasks.size());
+  for (std::size_t i = 1; i < wanted; ++i) {
+    try {
+      others.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // the ones started, this one with them, run the rest
+    }
+  }
+  run();
+  for (std::thread& thread : others) {
+    thread.join();
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
 }
 
 WorkerThreads::WorkerThreads(unsigned count) {

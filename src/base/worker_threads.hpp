@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace zorvik {
 // The processors this process may run on: fewer than the machine has when it is confined to
 // some (by taskset, say), where more threads would only take turns. At least one.
 unsigned UsableProcessors();
+
+// Runs every task, on up to `threads` threads, this one among them, and returns once all have
+// run; with one thread, or where no other can be started, all on this one, in order. What a
+// task throws is thrown again here, once all have run (the first of them).
+void RunSideBySide(std::span<const std::function<void()>> tasks, unsigned threads);
 
 // A fixed set of threads that run submitted tasks in the order submitted. Each task's future
 // says when it has run and carries anything it threw to the thread that waits for it, so a

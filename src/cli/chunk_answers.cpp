@@ -61,6 +61,9 @@ void FindPlainEndings(const AddressDatabase& database, const AnswerFormatter::Pl
                       PlainLines& plain) {
   if (!database.code_index.prefixes.empty()) {
     for (std::size_t i = 0; i < plain.count; ++i) {
+      PrefetchCodeOf(database.code_index, plain.lines[i].address);
+    }
+    for (std::size_t i = 0; i < plain.count; ++i) {
       plain.slots[i] = static_cast<std::uint32_t>(endings.SlotOfCode(
           CodeOfAddress(database.code_index, database.index, plain.lines[i].address)));
     }

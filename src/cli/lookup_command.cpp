@@ -1,28 +1,35 @@
 #include "cli/lookup_command.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/translation.hpp"
 #include "base/worker_threads.hpp"
+#include "cli/answer_output.hpp"
 #include "cli/chunk_answers.hpp"
 #include "cli/chunk_reader.hpp"
 #include "cli/write_failure.hpp"
 
 namespace zorvik {
 namespace {
+
+// The most batches of answers written in one call.
+constexpr std::size_t kMostWrittenTogether = 16;
 
 // Writes batches of answers in order, the messages of each after its answers, so that a
 // message never splits an answer line and follows the line it is about.
@@ -31,32 +38,37 @@ class AnswerWriter {
   // `input_kind` names the inputs in the messages, "argument" or "line", unless they are the
   // lines of a named file.
   AnswerWriter(LookupStreams streams, std::string_view input_kind, std::size_t inputs_before = 0)
-      : streams_(streams), input_kind_(input_kind), inputs_before_(inputs_before) {}
+      : streams_(streams),
+        output_(streams.out),
+        input_kind_(input_kind),
+        inputs_before_(inputs_before) {}
 
   // False once the output can no longer be written.
   bool Write(const Answers& answers) {
+    const Answers* const one = &answers;
+    return Write(std::span(&one, 1));
+  }
+
+  // The answers of several batches, in order, written together, then their messages.
+  bool Write(std::span<const Answers* const> batches) {
     if (failed_) {
       return false;
     }
-    errno = 0;
-    if (std::fwrite(answers.output.data(), 1, answers.output.size(), streams_.out) !=
-            answers.output.size() ||
-        std::fflush(streams_.out) != 0) {
-      failed_ = true;
-      write_error_ = errno;
-      return false;
+    std::array<std::string_view, kMostWrittenTogether> outputs{};
+    for (std::size_t i = 0; i < batches.size(); i += outputs.size()) {
+      const std::size_t count = std::min(outputs.size(), batches.size() - i);
+      for (std::size_t j = 0; j < count; ++j) {
+        outputs[j] = batches[i + j]->output;
+      }
+      if (!output_.Write(std::span(outputs.data(), count))) {
+        failed_ = true;
+        write_error_ = errno;
+        return false;
+      }
     }
-    for (const NotAnAddress& input : answers.not_addresses) {
-      // Written by length, since the input it quotes may hold NUL bytes.
-      const std::string number = std::to_string(inputs_before_ + input.number);
-      const std::string where = streams_.file_name.empty()
-                                    ? std::string(input_kind_) + " " + number
-                                    : std::string(streams_.file_name) + ":" + number;
-      const std::string message = "zorvik-lookup: " + where + ": " + input.message + "\n";
-      std::fwrite(message.data(), 1, message.size(), streams_.err);
+    for (const Answers* answers : batches) {
+      WriteMessages(*answers);
     }
-    any_not_address_ = any_not_address_ || !answers.not_addresses.empty();
-    inputs_before_ += answers.inputs;
     return true;
   }
 
@@ -72,7 +84,22 @@ class AnswerWriter {
   }
 
  private:
+  void WriteMessages(const Answers& answers) {
+    for (const NotAnAddress& input : answers.not_addresses) {
+      // Written by length, since the input it quotes may hold NUL bytes.
+      const std::string number = std::to_string(inputs_before_ + input.number);
+      const std::string where = streams_.file_name.empty()
+                                    ? std::string(input_kind_) + " " + number
+                                    : std::string(streams_.file_name) + ":" + number;
+      const std::string message = "zorvik-lookup: " + where + ": " + input.message + "\n";
+      std::fwrite(message.data(), 1, message.size(), streams_.err);
+    }
+    any_not_address_ = any_not_address_ || !answers.not_addresses.empty();
+    inputs_before_ += answers.inputs;
+  }
+
   LookupStreams streams_;
+  AnswerOutput output_;
   std::string_view input_kind_;
   std::size_t inputs_before_ = 0;
   bool any_not_address_ = false;
@@ -80,17 +107,17 @@ class AnswerWriter {
   int write_error_ = 0;
 };
 
-// One chunk of input on its way through the workers. Jobs are used again, their buffers with
-// them, so that the stream allocates no memory once every job has seen a chunk.
+// One chunk of input on its way from the reading to the writing. Jobs are used again, their
+// buffers with them, so that the stream allocates no memory once every job has seen a chunk.
 struct Job {
   std::string storage;
   std::string_view input;  // in storage
   Answers answers;
-  std::future<void> answered;
+  std::uint64_t number = 0;  // in input order
 };
 
 // Answers each chunk on this thread as soon as it is read, for a process that may run on one
-// processor only: there a worker would only take turns with the thread that reads.
+// processor only.
 void AnswerInTurn(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
                   QueryTextOptions reading) {
   Job job;
@@ -108,19 +135,62 @@ void AnswerInTurn(const AnswerFormatter& formatter, ChunkReader& reader, AnswerW
   }
 }
 
-// The chunks between the thread that reads them and the one that writes their answers.
-class JobQueue {
+// A stream read, answered and written by several threads, each of them doing all three: a
+// thread reads the next chunk, answers it and writes its answers once those before them are
+// written. Where they are not, it leaves its answers to the thread that writes those, which
+// writes every answered chunk that follows too, and goes on to the next chunk. So as many
+// threads as processors keep them all busy, with no thread of its own for reading or writing
+// to take turns with them, and a thread waits for another only to read, or to keep the chunks
+// in flight within the bound. Every line is still answered as soon as it is in, and
+// `tail -f log | zorvik-lookup` shows its last line too.
+class SharedStream {
  public:
-  explicit JobQueue(std::size_t most_in_flight) : most_in_flight_(most_in_flight) {}
+  SharedStream(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
+               QueryTextOptions reading, std::size_t most_in_flight)
+      : formatter_(formatter),
+        reader_(reader),
+        writer_(writer),
+        reading_(reading),
+        answered_(most_in_flight) {}
 
-  // A job to fill, once fewer than the most are in flight: one used before where there is
-  // one. Nothing once the answers can no longer be written.
+  // Reads, answers and writes until the input ends, the output can no longer be written or a
+  // thread failed; each thread of the stream runs this.
+  void Run() {
+    while (std::unique_ptr<Job> job = Take()) {
+      {
+        const std::lock_guard lock(read_mutex_);
+        const std::optional<std::string_view> input = reader_.Next(job->storage);
+        if (!input) {
+          Stop(nullptr);
+          return;
+        }
+        job->input = *input;
+        job->number = next_read_++;
+      }
+      try {
+        AnswerChunk(formatter_, job->input, reading_, job->answers);
+        Answered(std::move(job));
+      } catch (...) {
+        // The chunks after this one are never written: the stream ends here.
+        Stop(std::current_exception());
+        return;
+      }
+    }
+  }
+
+  // What an answering thread threw, if one did.
+  [[nodiscard]] std::exception_ptr failure() const { return failure_; }
+
+ private:
+  // A job to fill once fewer than the most are in flight, one used before where there is one;
+  // nothing once the stream is ending.
   std::unique_ptr<Job> Take() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return in_flight_.size() < most_in_flight_ || !writable_; });
-    if (!writable_) {
+    room_.wait(lock, [&] { return in_flight_ < answered_.size() || stopping_; });
+    if (stopping_) {
       return nullptr;
     }
+    ++in_flight_;
     if (spare_.empty()) {
       return std::make_unique<Job>();
     }
@@ -130,125 +200,108 @@ class JobQueue {
     return job;
   }
 
-  // Puts a job whose answering has started behind the others.
-  void Push(std::unique_ptr<Job> job) {
+  // No more chunks are read.
+  void Stop(std::exception_ptr failure) {
     {
       const std::lock_guard lock(mutex_);
-      in_flight_.push_back(std::move(job));
+      stopping_ = true;
+      if (failure && !failure_) {
+        failure_ = failure;
+      }
     }
-    changed_.notify_all();
+    room_.notify_all();
   }
 
-  // No more jobs will come.
-  void Close() {
-    {
-      const std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    changed_.notify_all();
-  }
-
-  // The first job in input order, once there is one; nothing once the queue is closed and
-  // empty. It stays first until Done.
-  Job* First() {
+  // Leaves the job's answers to be written, and writes them with those that follow where no
+  // other thread is writing. Its number is within the bound of the next to write, so it has a
+  // place of its own among the answered.
+  void Answered(std::unique_ptr<Job> job) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !in_flight_.empty() || closed_; });
-    return in_flight_.empty() ? nullptr : in_flight_.front().get();
-  }
-
-  // The first job is written, or could not be: then no more are taken.
-  void Done(bool written) {
-    {
-      const std::lock_guard lock(mutex_);
-      spare_.push_back(std::move(in_flight_.front()));
-      in_flight_.pop_front();
-      writable_ = writable_ && written;
+    answered_[job->number % answered_.size()] = std::move(job);
+    if (writing_) {
+      return;
     }
-    changed_.notify_all();
+    writing_ = true;
+    std::array<std::unique_ptr<Job>, kMostWrittenTogether> jobs;
+    std::array<const Answers*, kMostWrittenTogether> batches{};
+    for (;;) {
+      // Every answered chunk from the next on, written together; up to one with messages, so
+      // that they come as soon after their lines as ever.
+      std::size_t count = 0;
+      while (count < jobs.size()) {
+        std::unique_ptr<Job>& next = answered_[(next_write_ + count) % answered_.size()];
+        if (!next) {
+          break;
+        }
+        jobs[count] = std::move(next);
+        batches[count] = &jobs[count]->answers;
+        if (!jobs[count++]->answers.not_addresses.empty()) {
+          break;
+        }
+      }
+      if (count == 0) {
+        break;
+      }
+      lock.unlock();
+      // Only the thread that is writing uses the writer.
+      const bool wrote = !write_failed_ && writer_.Write(std::span(batches.data(), count));
+      lock.lock();
+      next_write_ += count;
+      in_flight_ -= count;
+      for (std::size_t i = 0; i < count; ++i) {
+        spare_.push_back(std::move(jobs[i]));
+      }
+      if (!wrote) {
+        write_failed_ = true;
+        stopping_ = true;
+      }
+      room_.notify_all();
+    }
+    writing_ = false;
   }
 
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::unique_ptr<Job>> in_flight_;  // in input order
+  const AnswerFormatter& formatter_;
+  ChunkReader& reader_;
+  AnswerWriter& writer_;
+  QueryTextOptions reading_;
+
+  std::mutex read_mutex_;  // held while a chunk is read and numbered
+  std::uint64_t next_read_ = 0;
+
+  std::mutex mutex_;  // for all below
+  std::condition_variable room_;
+  std::vector<std::unique_ptr<Job>> answered_;  // by number, modulo their count
   std::vector<std::unique_ptr<Job>> spare_;     // written, to be used again
-  std::size_t most_in_flight_;
-  bool closed_ = false;
-  bool writable_ = true;
-};
-
-// Writes each job's answers as soon as they and those before them are in, on a thread of its
-// own: writing is the longest part of the stream where several processors answer, and it goes
-// on while the next chunks are read. So every line is answered as soon as it is in, and
-// `tail -f log | zorvik-lookup` shows its last line too. What an answering task threw is
-// thrown again by Join.
-class WritingThread {
- public:
-  WritingThread(JobQueue& jobs, AnswerWriter& writer)
-      : jobs_(jobs), thread_([this, &writer] { Run(writer); }) {}
-  ~WritingThread() {
-    if (thread_.joinable()) {
-      jobs_.Close();
-      thread_.join();
-    }
-  }
-  WritingThread(const WritingThread&) = delete;
-  WritingThread& operator=(const WritingThread&) = delete;
-
-  // Waits until every job is written, once the queue is closed.
-  void Join() {
-    jobs_.Close();
-    thread_.join();
-    if (failure_) {
-      std::rethrow_exception(failure_);
-    }
-  }
-
- private:
-  void Run(AnswerWriter& writer) {
-    while (Job* job = jobs_.First()) {
-      bool written = false;
-      try {
-        job->answered.get();
-        written = writer.Write(job->answers);
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-      jobs_.Done(written);
-      if (!written) {
-        return;
-      }
-    }
-  }
-
-  JobQueue& jobs_;
+  std::size_t in_flight_ = 0;                   // taken and not yet written
+  std::uint64_t next_write_ = 0;
+  bool writing_ = false;  // a thread is writing answered chunks
+  bool write_failed_ = false;
+  bool stopping_ = false;
   std::exception_ptr failure_;
-  std::thread thread_;
 };
 
-// Answers chunks on `threads` workers, several chunks in flight, and writes them in input
+// Reads, answers and writes the chunks on `threads` threads, this one among them, in input
 // order.
-void AnswerOnWorkers(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
+void AnswerOnThreads(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
                      QueryTextOptions reading, unsigned threads) {
-  // Declared in this order so that leaving, by an exception too, first ends the writing, then
-  // waits for the tasks still running, and only then frees the jobs.
-  // Bounds the memory: enough to keep every worker busy while the first job waits to be
-  // written.
-  JobQueue jobs(std::size_t{threads} + 2);
-  WorkerThreads workers(threads);
-  WritingThread writing(jobs, writer);
-  while (std::unique_ptr<Job> job = jobs.Take()) {
-    const std::optional<std::string_view> input = reader.Next(job->storage);
-    if (!input) {
-      break;
+  // Bounds the memory: a chunk for each thread to work on and two more, answered while the
+  // first in order is still being answered or written.
+  SharedStream stream(formatter, reader, writer, reading, std::size_t{threads} + 2);
+  std::vector<std::thread> others;
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      others.emplace_back([&stream] { stream.Run(); });
+    } catch (const std::system_error&) {
+      break;  // the system has no more threads to give; the ones started do the work
     }
-    job->input = *input;
-    job->answered = workers.Submit([&formatter, &work = *job, reading] {
-      AnswerChunk(formatter, work.input, reading, work.answers);
-    });
-    jobs.Push(std::move(job));
   }
-  writing.Join();
+  stream.Run();
+  for (std::thread& thread : others) {
+    thread.join();
+  }
+  if (stream.failure()) {
+    std::rethrow_exception(stream.failure());
+  }
 }
 
 }  // namespace
@@ -279,7 +332,7 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
   if (threads == 1) {
     AnswerInTurn(formatter, reader, writer, streams.reading);
   } else {
-    AnswerOnWorkers(formatter, reader, writer, streams.reading, threads);
+    AnswerOnThreads(formatter, reader, writer, streams.reading, threads);
   }
   if (reader.read_error() != 0) {
     std::fprintf(

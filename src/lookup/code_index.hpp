@@ -62,4 +62,18 @@ inline std::uint32_t CodeOfAddress(const CodeIndex& index, const BlockIndex& row
   return code;
 }
 
+// Starts loading the part that CodeOfAddress reads for `address`, where the prefix is cut into
+// parts, so that a pass of these over many addresses before their look-ups overlaps their
+// misses. Without a branch on the prefix entry: a mispredicted one would hold up the loads that
+// follow it.
+inline void PrefetchCodeOf(const CodeIndex& index, std::uint32_t address) {
+  const std::uint32_t prefix = index.prefixes[address >> 16];
+  // All ones where the prefix is cut into parts, none where it lies in one range (then the
+  // first part is fetched, to no harm).
+  const std::uint32_t cut = (prefix >> 31) - 1;
+  const auto within = static_cast<std::uint32_t>(
+      (std::uint64_t{address & 0xFFFFU} << (prefix & CodeIndex::kPartBitsMask)) >> 16);
+  __builtin_prefetch(index.parts.data() + (((prefix >> CodeIndex::kPartBitsWidth) + within) & cut));
+}
+
 }  // namespace zorvik

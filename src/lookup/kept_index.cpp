@@ -5,11 +5,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "base/checksum.hpp"
+#include "base/worker_threads.hpp"
 #include "data/text_decoder.hpp"
 
 namespace zorvik {
@@ -25,6 +27,8 @@ constexpr std::size_t kAlignment = 64;
 // The arrays are summed in segments of this size, so that an open that reads a few values
 // checks and reads only the segments it needs.
 constexpr std::size_t kSegmentSize = 16 * 1024;
+// The most threads that check a whole index side by side: more gain little on arrays this size.
+constexpr unsigned kMostCheckingThreads = 4;
 
 enum Section : std::uint8_t {
   kIpv4Ranges,
@@ -111,6 +115,20 @@ std::optional<std::span<const std::byte>> SegmentSumBytes(std::span<const std::b
     return std::nullopt;
   }
   return bytes.subspan(place.offset, place.size);
+}
+
+// Whether the segments of `summed` from `first` up to `end` match their sums in `sums`.
+bool SegmentsMatch(std::span<const std::byte> summed, std::span<const std::byte> sums,
+                   std::size_t first, std::size_t end) {
+  for (std::size_t segment = first; segment < end; ++segment) {
+    const std::size_t at = segment * kSegmentSize;
+    std::uint64_t sum = 0;
+    std::memcpy(&sum, sums.data() + segment * sizeof sum, sizeof sum);
+    if (ContentChecksum(summed.subspan(at, std::min(kSegmentSize, summed.size() - at))) != sum) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Checks the segments that a read touches, each once, against their sums.
@@ -702,12 +720,8 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   }
   const Header& header = *header_checked;
   const std::span<const std::byte> summed = SummedBytes(bytes, header);
-  SegmentCheck check(summed, *SegmentSumBytes(bytes, header), {});
-  if (!summed.empty() && !check.Holds(summed.data(), summed.size())) {
-    return std::nullopt;
-  }
+  const std::span<const std::byte> sums = *SegmentSumBytes(bytes, header);
   const Reader reader(bytes, header, std::move(keeper));
-  AddressDatabase database;
   auto rows = reader.Get<AddressBlock>(kRows);
   auto ipv6_rows = reader.Get<Ipv6Block>(kIpv6Rows);
   auto asn_rows = reader.Get<AddressBlock>(kAsnRows);
@@ -715,19 +729,56 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   auto names = reader.GetTexts(kNameEnds);
   auto details = reader.GetTexts(kDetailEnds);
   if (!rows || !ipv6_rows || !asn_rows || !codes || !names || !details ||
-      names->size() != codes->size() || !RowsAreSound(*rows, details->size()) ||
-      !RowsAreSound(*ipv6_rows, details->size()) || !RowsAreSound(*asn_rows, details->size()) ||
-      !std::all_of(ipv6_rows->begin(), ipv6_rows->end(),
-                   [](const Ipv6Block& block) { return block.prefix_length <= 128; })) {
+      names->size() != codes->size()) {
     return std::nullopt;
   }
-  auto index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size());
-  auto code_index = GetCodeIndex(reader, codes->size());
-  auto ipv6_index = GetIpv6Index(reader, ipv6_rows->size(), codes->size());
-  auto asn_index = GetBlockIndex(reader, kAsnRanges, asn_rows->size(), codes->size());
-  if (!index || !code_index || !ipv6_index || !asn_index) {
+  // The sums and the checks of the values are passes over arrays of a few megabytes each,
+  // independent of each other, so they run side by side; an index that fails any is not used,
+  // and every check stays within the bytes whatever they hold.
+  const unsigned threads = std::min(UsableProcessors(), kMostCheckingThreads);
+  const std::size_t segments = (summed.size() + kSegmentSize - 1) / kSegmentSize;
+  const std::size_t slices = std::min<std::size_t>(segments, 2 * std::size_t{threads});
+  std::vector<char> slice_sound(slices, 0);
+  bool rows_sound = false;
+  bool ipv6_rows_sound = false;
+  bool asn_rows_sound = false;
+  std::optional<BlockIndex> index;
+  std::optional<CodeIndex> code_index;
+  std::optional<Ipv6Index> ipv6_index;
+  std::optional<BlockIndex> asn_index;
+  // The longest checks first, the IPv6 index's and the IPv4 index's, so that the others and
+  // the slices of the sums fill the threads around them.
+  std::vector<std::function<void()>> checks = {
+      [&] { ipv6_index = GetIpv6Index(reader, ipv6_rows->size(), codes->size()); },
+      [&] { index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size()); },
+  };
+  for (std::size_t slice = 0; slice < slices; ++slice) {
+    checks.emplace_back([&, slice] {
+      slice_sound[slice] =
+          SegmentsMatch(summed, sums, slice * segments / slices, (slice + 1) * segments / slices);
+    });
+  }
+  checks.insert(
+      checks.end(),
+      {
+          [&] { code_index = GetCodeIndex(reader, codes->size()); },
+          [&] { rows_sound = RowsAreSound(*rows, details->size()); },
+          [&] { asn_index = GetBlockIndex(reader, kAsnRanges, asn_rows->size(), codes->size()); },
+          [&] {
+            ipv6_rows_sound =
+                RowsAreSound(*ipv6_rows, details->size()) &&
+                std::all_of(ipv6_rows->begin(), ipv6_rows->end(),
+                            [](const Ipv6Block& block) { return block.prefix_length <= 128; });
+          },
+          [&] { asn_rows_sound = RowsAreSound(*asn_rows, details->size()); },
+      });
+  RunSideBySide(checks, threads);
+  if (!std::all_of(slice_sound.begin(), slice_sound.end(), [](char sound) { return sound != 0; }) ||
+      !rows_sound || !ipv6_rows_sound || !asn_rows_sound || !index || !code_index || !ipv6_index ||
+      !asn_index) {
     return std::nullopt;
   }
+  AddressDatabase database;
   database.index = std::move(*index);
   database.code_index = std::move(*code_index);
   database.ipv6_index = std::move(*ipv6_index);

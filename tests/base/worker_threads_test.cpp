@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +14,29 @@
 
 namespace zorvik {
 namespace {
+
+// Every task runs exactly once, on one thread, on several, and on more threads than tasks; what
+// one throws comes out once all have run.
+TEST(RunSideBySide, RunsEveryTaskOnceAndRethrowsAfterAll) {
+  for (const unsigned threads : {1U, 3U, 50U}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::atomic<int>> runs(20);
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      tasks.emplace_back([&runs, i] {
+        ++runs[i];
+        if (i == 7) {
+          throw std::runtime_error("task 7 failed");
+        }
+      });
+    }
+    EXPECT_THROW(RunSideBySide(tasks, threads), std::runtime_error);
+    for (const std::atomic<int>& ran : runs) {
+      EXPECT_EQ(ran.load(), 1);
+    }
+  }
+  RunSideBySide({}, 4);
+}
 
 // What a task throws reaches the thread that waits for it, instead of ending the process;
 // the other tasks still run.

@@ -209,12 +209,24 @@ TEST_F(LookupCommand, JsonLinesEscapeWhateverTheDataHolds) {
             "\"error\":\"not an address: fewer than four parts\"}\n");
 }
 
-// Enough input for many chunks on several threads: the answers keep the input's order.
+// Enough input for many chunks on several threads: the answers keep the input's order, and the
+// messages, from chunks here and there, theirs, each with its line's number.
 TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
   ZORVIK_SKIP_UNLESS_CP932();
   std::string input;
   std::string expected;
+  std::string messages;
+  const auto bad = [&](int line) {
+    input += "bad\n";
+    expected += "bad\t\t\n";
+    messages += "zorvik-lookup: line " + std::to_string(line) +
+                ": not an address (part 1 is not one to three decimal digits): bad\n";
+  };
   for (int i = 0; i < 300000; ++i) {
+    if (i % 70000 == 69999) {
+      bad(i + 1);
+      continue;
+    }
     const std::string address = i % 3 == 0   ? "8.0." + std::to_string(i % 256) + ".1"
                                 : i % 3 == 1 ? "10.0.0." + std::to_string(i % 256)
                                              : "125.58.200." + std::to_string(i % 256);
@@ -223,14 +235,11 @@ TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
                            : i % 3 == 1 ? "\t\t\n"
                                         : "\tJP\t日本\n");
   }
-  input += "bad\n";
-  expected += "bad\t\t\n";
-  for (const unsigned threads : {1U, 3U}) {
+  bad(300001);
+  for (const unsigned threads : {1U, 3U, 8U}) {
     const Run run = Stream(input, OutputFormat::kPlain, threads);
     EXPECT_TRUE(run.out == expected) << threads << " threads";
-    EXPECT_EQ(run.err,
-              "zorvik-lookup: line 300001: not an address (part 1 is not one to three decimal "
-              "digits): bad\n");
+    EXPECT_EQ(run.err, messages) << threads << " threads";
   }
 }
 
