@@ -381,7 +381,11 @@ TEST_F(KeptIndex, AnIndexWithoutItsCodeIndexAnswersFromTheRows) {
 TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
   const auto made = MakeRandomIndex(1414);
   ASSERT_TRUE(made.has_value());
-  const auto& [loaded, stamps, good, addresses] = *made;
+  // Named references rather than a structured binding, which clang 14's lambdas cannot capture.
+  const AddressDatabase& loaded = made->loaded;
+  const FolderStamps& stamps = made->stamps;
+  const std::vector<std::byte>& good = made->bytes;
+  const std::vector<std::uint32_t>& addresses = made->addresses;
   const auto same_answers = [&](const AddressDatabase& database,
                                 std::span<const std::uint32_t> asked) {
     for (const std::uint32_t address : asked) {
@@ -434,7 +438,10 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
 TEST_F(KeptIndex, AnIpv4OpenAnswersEveryAddressAsTheWholeIndexDoes) {
   const auto made = MakeRandomIndex(1515);
   ASSERT_TRUE(made.has_value());
-  const auto& [loaded, stamps, good, addresses] = *made;
+  const AddressDatabase& loaded = made->loaded;
+  const FolderStamps& stamps = made->stamps;
+  const std::vector<std::byte>& good = made->bytes;
+  const std::vector<std::uint32_t>& addresses = made->addresses;
   const auto same_answers = [&](const AddressDatabase& database,
                                 std::span<const std::uint32_t> asked) {
     return std::all_of(asked.begin(), asked.end(), [&](std::uint32_t address) {
