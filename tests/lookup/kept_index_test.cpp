@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/ipv6_text.hpp"
@@ -551,12 +552,38 @@ TEST_F(KeptIndex, AnOpenForSomeIpv6AddressesAndAsNumbersAnswersThemAsTheWholeInd
   EXPECT_TRUE(same_answers(*filled, few));
   EXPECT_LT(read, good.size() / 4);
 
+  // A damaged byte in the ranges is asked about by the edges of its range and its neighbours'
+  // (the edges come three to a range, after two others), besides a few others.
+  const auto place_of = [&](const auto& items) {
+    const auto* first = reinterpret_cast<const std::byte*>(items.data());
+    const std::size_t size = items.size() * sizeof(items[0]);
+    return static_cast<std::size_t>(std::search(good.begin(), good.end(), first, first + size) -
+                                    good.begin());
+  };
+  const std::size_t ipv6_ranges_at = place_of(loaded.ipv6_index.ranges);
+  const std::size_t asn_ranges_at = place_of(loaded.asn_index.ranges);
+  ASSERT_LT(ipv6_ranges_at, good.size());
+  ASSERT_LT(asn_ranges_at, good.size());
+  const auto asked_about = [&](const auto& all, std::size_t at, std::size_t ranges_at,
+                               std::size_t ranges, std::size_t range_size) {
+    std::vector<std::decay_t<decltype(all[0])>> asked(all.begin() + at % 1000,
+                                                      all.begin() + at % 1000 + 8);
+    if (at >= ranges_at && at < ranges_at + ranges * range_size) {
+      const std::size_t range = (at - ranges_at) / range_size;
+      const std::size_t first = 2 + 3 * (range == 0 ? 0 : range - 1);
+      asked.insert(asked.end(), all.begin() + first,
+                   all.begin() + std::min(first + 9, 2 + 3 * ranges));
+    }
+    return asked;
+  };
   std::vector<std::byte> damaged = good;
   for (std::size_t at = 0; at < good.size(); at += 67) {
     damaged[at] ^= std::byte{0x10};
-    const PlainQueries asked{{},
-                             std::span(made->ipv6_addresses).subspan(at % 1000, 8),
-                             std::span(made->as_numbers).subspan(at % 1000, 8)};
+    const auto ipv6 = asked_about(made->ipv6_addresses, at, ipv6_ranges_at,
+                                  loaded.ipv6_index.ranges.size(), sizeof(Ipv6Index::Range));
+    const auto numbers = asked_about(made->as_numbers, at, asn_ranges_at,
+                                     loaded.asn_index.ranges.size(), sizeof(BlockIndex::Range));
+    const PlainQueries asked{{}, ipv6, numbers};
     const auto database = ReadKeptIndexFor(damaged, nullptr, stamps, asked);
     EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
     damaged[at] = good[at];
