@@ -980,7 +980,10 @@ void SealKeptIndex(std::span<std::byte> bytes) {
     return;
   }
   const std::vector<std::uint64_t> fresh = SegmentSumsOf(SummedBytes(bytes, header));
-  std::memcpy(bytes.data() + header.sections[kSegmentSums].offset, fresh.data(), sums->size());
+  // With no bytes summed there are no sums, and no memory to copy them from.
+  if (!sums->empty()) {
+    std::memcpy(bytes.data() + header.sections[kSegmentSums].offset, fresh.data(), sums->size());
+  }
   const std::uint64_t checksum = HeaderChecksum(header, *sums);
   std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
 }
