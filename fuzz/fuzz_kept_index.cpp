@@ -80,6 +80,21 @@ void CheckPlainAnswers(const zorvik::AddressDatabase& database,
   }
 }
 
+// The same for IPv6 addresses and AS numbers, whose answers come from their owners' codes.
+void CheckPlainAnswers(const zorvik::AddressDatabase& database,
+                       std::span<const zorvik::Ipv6Address> addresses,
+                       std::span<const std::uint32_t> numbers) {
+  const zorvik::AnswerFormatter formatter(database, zorvik::OutputFormat::kPlain);
+  std::vector<zorvik::LookupAnswer> answers(addresses.size() + numbers.size());
+  zorvik::AnswerAddresses(database, addresses, std::span(answers).first(addresses.size()));
+  zorvik::AnswerAsNumbers(database, numbers, std::span(answers).subspan(addresses.size()));
+  std::string out;
+  for (const zorvik::LookupAnswer& answer : answers) {
+    Require(!answer.row || answer.code < database.codes.size(), "an owner's code is known");
+    formatter.Append(out, "input", answer);
+  }
+}
+
 // The open for a few addresses reads only what their answers need: those answers must stay
 // within its arrays, each part it reads within the file, and the code index must give the
 // owner's code.
@@ -95,8 +110,16 @@ void CheckOpenFor(std::span<const std::byte> bytes, const zorvik::FolderStamps& 
     std::memcpy(buffer.data() + offset, bytes.data() + offset, length);
     return true;
   };
-  if (const auto database = zorvik::ReadKeptIndexFor(buffer, nullptr, stamps, addresses, fill)) {
+  std::vector<zorvik::Ipv6Address> ipv6_addresses;
+  std::vector<std::uint32_t> as_numbers;
+  for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 2048); at += 239) {
+    ipv6_addresses.push_back({WordAt(bytes, at), WordAt(bytes, at + 8)});
+    as_numbers.push_back(static_cast<std::uint32_t>(WordAt(bytes, at + 4)));
+  }
+  const zorvik::PlainQueries queries{addresses, ipv6_addresses, as_numbers};
+  if (const auto database = zorvik::ReadKeptIndexFor(buffer, nullptr, stamps, queries, fill)) {
     CheckPlainAnswers(*database, addresses);
+    CheckPlainAnswers(*database, ipv6_addresses, as_numbers);
   }
 }
 

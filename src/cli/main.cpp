@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #ifdef _WIN32
@@ -17,6 +18,7 @@
 #include "cli/data_hint.hpp"
 #include "cli/lookup_command.hpp"
 #include "cli/lookup_inputs.hpp"
+#include "cli/query_text.hpp"
 #include "data/data_folder_choice.hpp"
 #include "data/file_access.hpp"
 #include "lookup/address_database.hpp"
@@ -130,20 +132,35 @@ int Main(int argc, const char* const* argv) {
   if (given[kCheck]) {
     return zorvik::CheckDataFolder(choice, stdout, stderr);
   }
-  // Plain answers for IPv4 addresses given as arguments need only a few reads of the index.
-  std::vector<std::uint32_t> plain_addresses;
-  bool only_plain_addresses =
+  // Plain answers for addresses and AS numbers given as arguments need only a few reads of the
+  // index. Each argument is read as the answers read it.
+  const zorvik::QueryTextOptions reading{.bare_numbers_are_as_numbers = given[kAsn]};
+  std::vector<std::uint32_t> plain_ipv4;
+  std::vector<zorvik::Ipv6Address> plain_ipv6;
+  std::vector<std::uint32_t> plain_as_numbers;
+  bool only_plain_queries =
       !inputs.empty() && !given[kExplain] && !given[kJson] && !given[kLenient];
   for (const zorvik::LookupInput& input : inputs) {
-    const auto address = zorvik::ParseStrictDottedAddress(input.text);
-    only_plain_addresses = only_plain_addresses && address.has_value() &&
-                           input.kind == zorvik::LookupInput::Kind::kArgument;
-    if (address) {
-      plain_addresses.push_back(*address);
+    if (!only_plain_queries || input.kind != zorvik::LookupInput::Kind::kArgument) {
+      only_plain_queries = false;
+      break;
+    }
+    const auto query = zorvik::ParseQuery(input.text, reading);
+    if (!query) {
+      only_plain_queries = false;
+    } else if (const auto* ipv4 = std::get_if<zorvik::Ipv4Query>(&query->value)) {
+      plain_ipv4.push_back(ipv4->address);
+    } else if (const auto* ipv6 = std::get_if<zorvik::Ipv6Query>(&query->value)) {
+      plain_ipv6.push_back(ipv6->address);
+    } else if (const auto* number = std::get_if<zorvik::AsNumberQuery>(&query->value)) {
+      plain_as_numbers.push_back(number->number);
+    } else {
+      only_plain_queries = false;
     }
   }
-  auto database = only_plain_addresses
-                      ? zorvik::OpenAddressDatabaseFor(choice.folder, plain_addresses)
+  auto database = only_plain_queries
+                      ? zorvik::OpenAddressDatabaseFor(choice.folder,
+                                                       {plain_ipv4, plain_ipv6, plain_as_numbers})
                       : zorvik::OpenAddressDatabase(choice.folder);
   if (!database) {
     zorvik::ReportLoadFailure(choice, database.error(), stderr);

@@ -68,11 +68,18 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
 // loaded from the text files, the index then written anew (see kept_index.hpp).
 Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::path& folder);
 
-// A database that answers only the IPv4 `addresses`, plainly (owner, code and name), from the
-// kept index with only those answers' reads checked, so that a process asking for a few
-// addresses neither reads nor checks the whole index; when that fails, OpenAddressDatabase's.
-Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(
-    const std::filesystem::path& folder, std::span<const std::uint32_t> addresses);
+// What an open for some queries answers: IPv4 and IPv6 addresses and AS numbers.
+struct PlainQueries {
+  std::span<const std::uint32_t> ipv4;
+  std::span<const Ipv6Address> ipv6;
+  std::span<const std::uint32_t> as_numbers;
+};
+
+// A database that answers only `queries`, plainly (owner, code and name), from the kept index
+// with only those answers' reads checked, so that a process asking for a few addresses or AS
+// numbers neither reads nor checks the whole index; when that fails, OpenAddressDatabase's.
+Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(const std::filesystem::path& folder,
+                                                            const PlainQueries& queries);
 
 // A database that answers IPv4 addresses plainly (owner, code and name), as the window does,
 // from the kept index with only the arrays those answers read mapped and checked; when that

@@ -605,6 +605,83 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
   return owner;
 }
 
+// The owner row of `address` as the IPv6 index's OwnerRow finds it, reached through reads that
+// are each checked against the index's bounds and segment sums before their value is used, each
+// node step going to a node after the current one so that no walk can loop; none when a check
+// fails or OwnerRow would find another row.
+std::optional<std::uint32_t> CheckedIpv6OwnerRow(const Ipv6Index& index, SegmentCheck& check,
+                                                 Ipv6Address address) {
+  if (index.entries.size() < 1U << 16) {
+    return std::nullopt;
+  }
+  const std::uint32_t* entry = &index.entries[address.high >> 48];
+  if (!check.Holds(entry, sizeof *entry)) {
+    return std::nullopt;
+  }
+  std::size_t first_node = 0;
+  while (*entry - Ipv6Index::kNode < Ipv6Index::kSearchFrom - Ipv6Index::kNode) {
+    const std::size_t at = *entry - Ipv6Index::kNode;
+    if (at < first_node || at >= index.nodes.size() ||
+        !check.Holds(&index.nodes[at], sizeof(Ipv6Index::Node))) {
+      return std::nullopt;
+    }
+    const Ipv6Index::Node node = index.nodes[at];
+    if (node.bits < 1 || node.bits > 32 || node.from + node.bits > 64 ||
+        node.first_entry > index.entries.size() ||
+        (std::size_t{1} << node.bits) > index.entries.size() - node.first_entry) {
+      return std::nullopt;
+    }
+    entry = &index.entries[node.first_entry + ((address.high << node.from) >> (64 - node.bits))];
+    if (!check.Holds(entry, sizeof *entry)) {
+      return std::nullopt;
+    }
+    first_node = at + 1;
+  }
+  std::uint32_t owner = *entry;
+  if (owner != Ipv6Index::kNoRow && owner >= Ipv6Index::kSplitAt) {
+    const std::size_t below = owner - Ipv6Index::kSplitAt;
+    if (below + 1 >= index.ranges.size() ||
+        !check.Holds(&index.ranges[below], 2 * sizeof(Ipv6Index::Range))) {
+      return std::nullopt;
+    }
+    owner = address < index.ranges[below + 1].start ? index.ranges[below].row
+                                                    : index.ranges[below + 1].row;
+  } else if (owner != Ipv6Index::kNoRow && owner >= Ipv6Index::kSearchFrom) {
+    // The ranges from the one named on, each checked and ascending, to the last that starts at
+    // or below the address.
+    const std::size_t first = owner - Ipv6Index::kSearchFrom;
+    std::size_t range = first;
+    if (range >= index.ranges.size() ||
+        !check.Holds(&index.ranges[range], sizeof(Ipv6Index::Range)) ||
+        address < index.ranges[range].start) {
+      return std::nullopt;
+    }
+    while (range + 1 < index.ranges.size()) {
+      const Ipv6Index::Range& next = index.ranges[range + 1];
+      if (!check.Holds(&next, sizeof next) || !(index.ranges[range].start < next.start)) {
+        return std::nullopt;
+      }
+      if (address < next.start) {
+        break;
+      }
+      ++range;
+    }
+    owner = index.ranges[range].row;
+    // SearchRanges steps through a few ranges, then searches the rest, which must be checked too.
+    if (range - first >= 8 && !check.HoldsAll(index.ranges)) {
+      return std::nullopt;
+    }
+  }
+  if (owner != Ipv6Index::kNoRow && (owner >= index.code_of_row.size() ||
+                                     !check.Holds(&index.code_of_row[owner], sizeof(CodeId)))) {
+    return std::nullopt;
+  }
+  if (OwnerRow(index, address) != owner) {
+    return std::nullopt;
+  }
+  return owner;
+}
+
 // The code of `address` as CodeOfAddress finds it, reached through reads that are each
 // checked against the index's bounds and segment sums before their value is used, `owner_code`
 // standing for the block index's answer; none when a check fails, the code is not that answer
@@ -649,6 +726,14 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
                                                 const FolderStamps& stamps,
                                                 std::span<const std::uint32_t> addresses,
                                                 const KeptIndexFill& fill) {
+  return ReadKeptIndexFor(bytes, std::move(keeper), stamps, PlainQueries{addresses, {}, {}}, fill);
+}
+
+std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes,
+                                                std::shared_ptr<const void> keeper,
+                                                const FolderStamps& stamps,
+                                                const PlainQueries& queries,
+                                                const KeptIndexFill& fill) {
   const auto header = CheckedHeader(bytes, stamps, fill);
   if (!header) {
     return std::nullopt;
@@ -691,7 +776,7 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
     }
     database.code_index = CodeIndex{std::move(*code_prefixes), std::move(*code_parts)};
   }
-  for (const std::uint32_t address : addresses) {
+  for (const std::uint32_t address : queries.ipv4) {
     const auto row = CheckedOwnerRow(database.index, check, address);
     if (!row || (*row != BlockIndex::kNoRow && database.index.code_of_row[*row] >= codes->size())) {
       return std::nullopt;
@@ -701,6 +786,46 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
           *row == BlockIndex::kNoRow ? CodeIndex::kNoCode : database.index.code_of_row[*row];
       if (!CheckedCode(database.code_index, database.index, check, codes->size(), owner_code,
                        address)) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (!queries.ipv6.empty()) {
+    const auto ipv6_rows = reader.Get<Ipv6Block>(kIpv6Rows);
+    auto ipv6_ranges = reader.Get<Ipv6Index::Range>(kIpv6Ranges);
+    auto entries = reader.Get<std::uint32_t>(kIpv6Entries);
+    auto nodes = reader.Get<Ipv6Index::Node>(kIpv6Nodes);
+    auto ipv6_codes = reader.Get<CodeId>(kIpv6Codes);
+    if (!ipv6_rows || !ipv6_ranges || !entries || !nodes || !ipv6_codes ||
+        ipv6_codes->size() != ipv6_rows->size()) {
+      return std::nullopt;
+    }
+    database.ipv6_index = Ipv6Index{std::move(*ipv6_ranges), std::move(*entries), std::move(*nodes),
+                                    std::move(*ipv6_codes)};
+    for (const Ipv6Address address : queries.ipv6) {
+      const auto row = CheckedIpv6OwnerRow(database.ipv6_index, check, address);
+      if (!row ||
+          (*row != Ipv6Index::kNoRow && database.ipv6_index.code_of_row[*row] >= codes->size())) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (!queries.as_numbers.empty()) {
+    const auto asn_rows = reader.Get<AddressBlock>(kAsnRows);
+    auto asn_ranges = reader.Get<BlockIndex::Range>(kAsnRanges);
+    auto asn_prefixes = reader.Get<BlockIndex::Prefix>(kAsnPrefixes);
+    auto asn_part_owners = reader.Get<std::uint32_t>(kAsnPartOwners);
+    auto asn_codes = reader.Get<CodeId>(kAsnCodes);
+    if (!asn_rows || !asn_ranges || !asn_prefixes || !asn_part_owners || !asn_codes ||
+        asn_codes->size() != asn_rows->size()) {
+      return std::nullopt;
+    }
+    database.asn_index = BlockIndex{std::move(*asn_ranges), std::move(*asn_prefixes),
+                                    std::move(*asn_part_owners), std::move(*asn_codes)};
+    for (const std::uint32_t number : queries.as_numbers) {
+      const auto row = CheckedOwnerRow(database.asn_index, check, number);
+      if (!row ||
+          (*row != BlockIndex::kNoRow && database.asn_index.code_of_row[*row] >= codes->size())) {
         return std::nullopt;
       }
     }
@@ -855,7 +980,10 @@ void SealKeptIndex(std::span<std::byte> bytes) {
     return;
   }
   const std::vector<std::uint64_t> fresh = SegmentSumsOf(SummedBytes(bytes, header));
-  std::memcpy(bytes.data() + header.sections[kSegmentSums].offset, fresh.data(), sums->size());
+  // With no bytes summed there are no sums, and no memory to copy them from.
+  if (!sums->empty()) {
+    std::memcpy(bytes.data() + header.sections[kSegmentSums].offset, fresh.data(), sums->size());
+  }
   const std::uint64_t checksum = HeaderChecksum(header, *sums);
   std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
 }

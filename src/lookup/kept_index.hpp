@@ -61,6 +61,15 @@ std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes
                                                 std::span<const std::uint32_t> addresses,
                                                 const KeptIndexFill& fill = {});
 
+// The same for IPv6 addresses and AS numbers as well: the IPv6 index's and the AS-number
+// index's values on the way to their owners are checked as the IPv4 index's are, and the
+// database holds those indexes too when it is asked of them.
+std::optional<AddressDatabase> ReadKeptIndexFor(std::span<const std::byte> bytes,
+                                                std::shared_ptr<const void> keeper,
+                                                const FolderStamps& stamps,
+                                                const PlainQueries& queries,
+                                                const KeptIndexFill& fill = {});
+
 // For the fuzz target, so that its inputs get past the first checks to the others: the stamps
 // the bytes' header names, if they have one, and the bytes with their checksum set to match.
 std::optional<FolderStamps> StampsInKeptIndex(std::span<const std::byte> bytes);

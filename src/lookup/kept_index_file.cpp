@@ -190,7 +190,7 @@ std::optional<AddressDatabase> OpenKeptIndex(const std::filesystem::path& folder
 
 std::optional<AddressDatabase> OpenKeptIndexFor(const std::filesystem::path& folder,
                                                 const FolderStamps& stamps,
-                                                std::span<const std::uint32_t> addresses) {
+                                                const PlainQueries& queries) {
   // Read, not mapped: the system maps a file's pages in large runs, so that a few reads would
   // bring megabytes of the index into the process. The buffer's pages that no part is read into
   // are never touched and cost no memory.
@@ -214,7 +214,7 @@ std::optional<AddressDatabase> OpenKeptIndexFor(const std::filesystem::path& fol
              SeekTo(file.get(), offset) &&
              std::fread(bytes.data() + offset, 1, length, file.get()) == length;
     };
-    auto database = ReadKeptIndexFor(bytes, buffer, stamps, addresses, fill);
+    auto database = ReadKeptIndexFor(bytes, buffer, stamps, queries, fill);
     if (database) {
       return database;
     }
@@ -289,11 +289,11 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
   }
 }
 
-Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(
-    const std::filesystem::path& folder, std::span<const std::uint32_t> addresses) {
+Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(const std::filesystem::path& folder,
+                                                            const PlainQueries& queries) {
   try {
     if (const auto stamps = StampsOfFolder(folder)) {
-      if (auto kept = OpenKeptIndexFor(folder, *stamps, addresses)) {
+      if (auto kept = OpenKeptIndexFor(folder, *stamps, queries)) {
         return std::move(*kept);
       }
     }

@@ -24,10 +24,10 @@ std::vector<std::filesystem::path> KeptIndexPlaces(const std::filesystem::path& 
 std::optional<AddressDatabase> OpenKeptIndex(const std::filesystem::path& folder,
                                              const FolderStamps& stamps);
 
-// The same, reading only what the answers for `addresses` need (see ReadKeptIndexFor).
+// The same, reading only what the answers for `queries` need (see ReadKeptIndexFor).
 std::optional<AddressDatabase> OpenKeptIndexFor(const std::filesystem::path& folder,
                                                 const FolderStamps& stamps,
-                                                std::span<const std::uint32_t> addresses);
+                                                const PlainQueries& queries);
 
 // Writes the kept index to the first place that can be written, through a temporary file
 // renamed into place; the place written to, or none when no place could be.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/ipv6_text.hpp"
@@ -53,6 +56,31 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+std::uint64_t Random64(std::mt19937& random) {
+  const std::uint64_t high = random();
+  return high << 32 | random();
+}
+
+// All eight groups, in hexadecimal.
+std::string FullIpv6Text(std::uint64_t high, std::uint64_t low) {
+  const auto group = [&](int at) {
+    return static_cast<unsigned>((at < 4 ? high : low) >> (48 - 16 * (at % 4)) & 0xFFFF);
+  };
+  char text[40];
+  std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", group(0), group(1), group(2),
+                group(3), group(4), group(5), group(6), group(7));
+  return text;
+}
+
+Ipv6Address Plus(Ipv6Address address, int step) {
+  if (step > 0) {
+    return address.low == ~std::uint64_t{0} ? Ipv6Address{address.high + 1, 0}
+                                            : Ipv6Address{address.high, address.low + 1};
+  }
+  return address.low == 0 ? Ipv6Address{address.high - 1, ~std::uint64_t{0}}
+                          : Ipv6Address{address.high, address.low - 1};
+}
+
 // Many overlapping blocks of random sizes, so that the index has split prefixes, parts that
 // need a search and ranges over many segments.
 std::string RandomApnic(std::mt19937& random) {
@@ -64,6 +92,27 @@ std::string RandomApnic(std::mt19937& random) {
             std::to_string(start >> 24) + "." + std::to_string(start >> 16 & 255) + "." +
             std::to_string(start >> 8 & 255) + "." + std::to_string(start & 255) + "|" +
             std::to_string(random() % (1U << bits) + 1) + "|20110811|assigned\n";
+  }
+  // IPv6 blocks crowded into a few /16s, some longer than /64, so that the tree has deep nodes,
+  // splits and searches; and AS-number blocks that overlap.
+  constexpr std::array<std::uint64_t, 3> kCrowded{0x2001, 0x2400, 0x2A00};
+  for (int line = 0; line < 3000; ++line) {
+    const unsigned length = 16 + random() % 65;
+    std::uint64_t high = kCrowded[random() % kCrowded.size()] << 48 | Random64(random) >> 16;
+    std::uint64_t low = Random64(random);
+    if (length < 64) {
+      high = high >> (64 - length) << (64 - length);
+    }
+    low = length <= 64 ? 0 : low >> (128 - length) << (128 - length);
+    text += std::string("apnic|") + (random() % 2 == 0 ? "JP" : "KR") + "|ipv6|" +
+            FullIpv6Text(high, low) + "|" + std::to_string(length) + "|20110811|allocated\n";
+  }
+  for (int line = 0; line < 2000; ++line) {
+    const std::uint32_t start =
+        random() % 4 == 0 ? static_cast<std::uint32_t>(random()) : random() % 400000;
+    text += std::string("apnic|") + (random() % 2 == 0 ? "JP" : "KR") + "|asn|" +
+            std::to_string(start) + "|" + std::to_string(random() % 3000 + 1) +
+            "|20110811|assigned\n";
   }
   return text;
 }
@@ -125,6 +174,8 @@ class KeptIndex : public ::testing::Test {
     FolderStamps stamps;
     std::vector<std::byte> bytes;
     std::vector<std::uint32_t> addresses;
+    std::vector<Ipv6Address> ipv6_addresses;
+    std::vector<std::uint32_t> as_numbers;
   };
   [[nodiscard]] std::optional<RandomIndex> MakeRandomIndex(unsigned seed) const {
     std::mt19937 random(seed);
@@ -141,8 +192,25 @@ class KeptIndex : public ::testing::Test {
     for (int i = 0; i < 20000; ++i) {
       addresses.push_back(static_cast<std::uint32_t>(random()));
     }
+    std::vector<Ipv6Address> ipv6_addresses{{0, 0}, kLastIpv6Address};
+    for (const Ipv6Index::Range& range : loaded->ipv6_index.ranges) {
+      ipv6_addresses.insert(ipv6_addresses.end(),
+                            {range.start, Plus(range.start, -1), Plus(range.start, 1)});
+    }
+    std::vector<std::uint32_t> as_numbers{0, UINT32_MAX};
+    for (const BlockIndex::Range& range : loaded->asn_index.ranges) {
+      as_numbers.insert(as_numbers.end(), {range.start, range.start - 1, range.start + 1});
+    }
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint64_t crowded = random() % 2 == 0 ? 0x2001 : random() & 0xFFFF;
+      ipv6_addresses.push_back({crowded << 48 | Random64(random) >> 16, Random64(random)});
+      as_numbers.push_back(random() % 2 == 0 ? random() % 500000
+                                             : static_cast<std::uint32_t>(random()));
+    }
     std::vector<std::byte> bytes = KeptIndexBytes(*loaded, *stamps);
-    return RandomIndex{std::move(*loaded), *stamps, std::move(bytes), std::move(addresses)};
+    return RandomIndex{std::move(*loaded),        *stamps,
+                       std::move(bytes),          std::move(addresses),
+                       std::move(ipv6_addresses), std::move(as_numbers)};
   }
 
   TestFolder cache_;
@@ -235,7 +303,8 @@ TEST_F(KeptIndex, ADamagedOrForeignIndexFallsBackToTheTextFiles) {
     {
       // Its fall back writes the index anew while the database is in use.
       const std::uint32_t address = 0x01000001;
-      const auto for_address = OpenAddressDatabaseFor(folder_.path(), std::span(&address, 1));
+      const auto for_address =
+          OpenAddressDatabaseFor(folder_.path(), {std::span(&address, 1), {}, {}});
       ASSERT_TRUE(for_address.has_value());
       EXPECT_EQ(LookupAddressValue(*for_address, address).cc, "JP");
     }
@@ -365,8 +434,9 @@ TEST_F(KeptIndex, AnIndexWithoutItsCodeIndexAnswersFromTheRows) {
   ASSERT_EQ(Open().from_index, false);
   const std::uint32_t addresses[] = {0x02000001, 0x01000001, 0x03000001};
   for (const bool for_addresses : {true, false}) {
-    const auto database = for_addresses ? OpenAddressDatabaseFor(folder_.path(), addresses)
-                                        : OpenAddressDatabase(folder_.path());
+    const auto database = for_addresses
+                              ? OpenAddressDatabaseFor(folder_.path(), {addresses, {}, {}})
+                              : OpenAddressDatabase(folder_.path());
     ASSERT_TRUE(database.has_value());
     EXPECT_EQ(database->loaded, nullptr);
     EXPECT_TRUE(database->code_index.prefixes.empty());
@@ -427,6 +497,93 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
   for (std::size_t at = 0; at < good.size(); at += 61) {
     damaged[at] ^= std::byte{0x04};
     const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 8);
+    const auto database = ReadKeptIndexFor(damaged, nullptr, stamps, asked);
+    EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
+    damaged[at] = good[at];
+  }
+}
+
+// The same for IPv6 addresses and AS numbers, asked with IPv4 addresses or without them: the
+// walk down the IPv6 tree and the AS-number index reads only what it checks.
+TEST_F(KeptIndex, AnOpenForSomeIpv6AddressesAndAsNumbersAnswersThemAsTheWholeIndexDoes) {
+  const auto made = MakeRandomIndex(1616);
+  ASSERT_TRUE(made.has_value());
+  const AddressDatabase& loaded = made->loaded;
+  const FolderStamps& stamps = made->stamps;
+  const std::vector<std::byte>& good = made->bytes;
+  ASSERT_GT(loaded.ipv6_index.nodes.size(), 100U);
+  const auto same_answers = [&](const AddressDatabase& database, const PlainQueries& asked) {
+    std::vector<LookupAnswer> kept(asked.ipv6.size() + asked.as_numbers.size());
+    std::vector<LookupAnswer> plain(kept.size());
+    const std::span<LookupAnswer> kept_ipv6 = std::span(kept).first(asked.ipv6.size());
+    const std::span<LookupAnswer> plain_ipv6 = std::span(plain).first(asked.ipv6.size());
+    AnswerAddresses(database, asked.ipv6, kept_ipv6);
+    AnswerAddresses(loaded, asked.ipv6, plain_ipv6);
+    AnswerAsNumbers(database, asked.as_numbers, std::span(kept).subspan(asked.ipv6.size()));
+    AnswerAsNumbers(loaded, asked.as_numbers, std::span(plain).subspan(asked.ipv6.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i].row != plain[i].row || kept[i].cc != plain[i].cc ||
+          kept[i].name != plain[i].name) {
+        return false;
+      }
+    }
+    return true;
+  };
+
+  const PlainQueries all{{}, made->ipv6_addresses, made->as_numbers};
+  const auto whole = ReadKeptIndexFor(good, nullptr, stamps, all);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(same_answers(*whole, all));
+
+  // Read part by part: one IPv6 address and one AS number, with an IPv4 address.
+  std::vector<std::byte> buffer(good.size(), std::byte{0x5A});
+  std::size_t read = 0;
+  const KeptIndexFill fill = [&](std::size_t offset, std::size_t length) {
+    std::copy_n(good.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    read += length;
+    return true;
+  };
+  const PlainQueries few{std::span(made->addresses).first(1),
+                         std::span(made->ipv6_addresses).subspan(2, 1),
+                         std::span(made->as_numbers).subspan(2, 1)};
+  const auto filled = ReadKeptIndexFor(buffer, nullptr, stamps, few, fill);
+  ASSERT_TRUE(filled.has_value());
+  EXPECT_TRUE(same_answers(*filled, few));
+  EXPECT_LT(read, good.size() / 4);
+
+  // A damaged byte in the ranges is asked about by the edges of its range and its neighbours'
+  // (the edges come three to a range, after two others), besides a few others.
+  const auto place_of = [&](const auto& items) {
+    const auto* first = reinterpret_cast<const std::byte*>(items.data());
+    const std::size_t size = items.size() * sizeof(items[0]);
+    return static_cast<std::size_t>(std::search(good.begin(), good.end(), first, first + size) -
+                                    good.begin());
+  };
+  const std::size_t ipv6_ranges_at = place_of(loaded.ipv6_index.ranges);
+  const std::size_t asn_ranges_at = place_of(loaded.asn_index.ranges);
+  ASSERT_LT(ipv6_ranges_at, good.size());
+  ASSERT_LT(asn_ranges_at, good.size());
+  const auto asked_about = [&](const auto& all, std::size_t at, std::size_t ranges_at,
+                               std::size_t ranges, std::size_t range_size) {
+    std::vector<std::decay_t<decltype(all[0])>> asked(all.begin() + at % 1000,
+                                                      all.begin() + at % 1000 + 8);
+    if (at >= ranges_at && at < ranges_at + ranges * range_size) {
+      const std::size_t range = (at - ranges_at) / range_size;
+      const std::size_t first = 2 + 3 * (range == 0 ? 0 : range - 1);
+      asked.insert(asked.end(), all.begin() + first,
+                   all.begin() + std::min(first + 9, 2 + 3 * ranges));
+    }
+    return asked;
+  };
+  std::vector<std::byte> damaged = good;
+  for (std::size_t at = 0; at < good.size(); at += 67) {
+    damaged[at] ^= std::byte{0x10};
+    const auto ipv6 = asked_about(made->ipv6_addresses, at, ipv6_ranges_at,
+                                  loaded.ipv6_index.ranges.size(), sizeof(Ipv6Index::Range));
+    const auto numbers = asked_about(made->as_numbers, at, asn_ranges_at,
+                                     loaded.asn_index.ranges.size(), sizeof(BlockIndex::Range));
+    const PlainQueries asked{{}, ipv6, numbers};
     const auto database = ReadKeptIndexFor(damaged, nullptr, stamps, asked);
     EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
     damaged[at] = good[at];
