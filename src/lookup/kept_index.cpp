@@ -543,6 +543,40 @@ std::optional<Header> CheckedHeader(std::span<const std::byte> bytes, const Fold
   return header;
 }
 
+// The row of the last range from `first` on that starts at or below `address`, as the searches
+// find it: each range read checked and ascending, and all of them checked when the walk goes past
+// the few steps a search takes before it searches the rest; none when a check fails.
+template <typename Range, typename Address>
+std::optional<std::uint32_t> CheckedRangeWalk(const SharedArray<Range>& ranges, SegmentCheck& check,
+                                              std::size_t first, Address address) {
+  std::size_t range = first;
+  if (range >= ranges.size() || !check.Holds(&ranges[range], sizeof(Range)) ||
+      address < ranges[range].start) {
+    return std::nullopt;
+  }
+  while (range + 1 < ranges.size()) {
+    const Range& next = ranges[range + 1];
+    if (!check.Holds(&next, sizeof next) || !(ranges[range].start < next.start)) {
+      return std::nullopt;
+    }
+    if (address < next.start) {
+      break;
+    }
+    ++range;
+  }
+  if (range - first >= 8 && !check.HoldsAll(ranges)) {
+    return std::nullopt;
+  }
+  return ranges[range].row;
+}
+
+// Whether `owner` is no row, or a row whose code lies in a checked segment.
+bool CodeOfRowHolds(const SharedArray<CodeId>& code_of_row, SegmentCheck& check,
+                    std::uint32_t owner) {
+  return owner == BlockIndex::kNoRow ||
+         (owner < code_of_row.size() && check.Holds(&code_of_row[owner], sizeof(CodeId)));
+}
+
 // The owner row of `address` as OwnerRow finds it, reached through reads that are each checked
 // against the index's bounds and segment sums before their value is used; none when a check
 // fails or OwnerRow would find another row.
@@ -570,33 +604,14 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
     owner = part;
   }
   if (owner - BlockIndex::kSearchFrom < BlockIndex::kNoRow - BlockIndex::kSearchFrom) {
-    // The ranges from the one named on, each checked and ascending, to the last that starts at
-    // or below the address.
-    const std::size_t first = owner - BlockIndex::kSearchFrom;
-    std::size_t range = first;
-    if (range >= index.ranges.size() ||
-        !check.Holds(&index.ranges[range], sizeof(BlockIndex::Range)) ||
-        index.ranges[range].start > address) {
+    const auto row =
+        CheckedRangeWalk(index.ranges, check, owner - BlockIndex::kSearchFrom, address);
+    if (!row) {
       return std::nullopt;
     }
-    while (range + 1 < index.ranges.size()) {
-      const BlockIndex::Range& next = index.ranges[range + 1];
-      if (!check.Holds(&next, sizeof next) || next.start <= index.ranges[range].start) {
-        return std::nullopt;
-      }
-      if (next.start > address) {
-        break;
-      }
-      ++range;
-    }
-    owner = index.ranges[range].row;
-    // OwnerRow steps through a few ranges, then searches the rest, which must be checked too.
-    if (range - first >= 8 && !check.HoldsAll(index.ranges)) {
-      return std::nullopt;
-    }
+    owner = *row;
   }
-  if (owner != BlockIndex::kNoRow && (owner >= index.code_of_row.size() ||
-                                      !check.Holds(&index.code_of_row[owner], sizeof(CodeId)))) {
+  if (!CodeOfRowHolds(index.code_of_row, check, owner)) {
     return std::nullopt;
   }
   if (OwnerRow(index, address) != owner) {
@@ -647,33 +662,13 @@ std::optional<std::uint32_t> CheckedIpv6OwnerRow(const Ipv6Index& index, Segment
     owner = address < index.ranges[below + 1].start ? index.ranges[below].row
                                                     : index.ranges[below + 1].row;
   } else if (owner != Ipv6Index::kNoRow && owner >= Ipv6Index::kSearchFrom) {
-    // The ranges from the one named on, each checked and ascending, to the last that starts at
-    // or below the address.
-    const std::size_t first = owner - Ipv6Index::kSearchFrom;
-    std::size_t range = first;
-    if (range >= index.ranges.size() ||
-        !check.Holds(&index.ranges[range], sizeof(Ipv6Index::Range)) ||
-        address < index.ranges[range].start) {
+    const auto row = CheckedRangeWalk(index.ranges, check, owner - Ipv6Index::kSearchFrom, address);
+    if (!row) {
       return std::nullopt;
     }
-    while (range + 1 < index.ranges.size()) {
-      const Ipv6Index::Range& next = index.ranges[range + 1];
-      if (!check.Holds(&next, sizeof next) || !(index.ranges[range].start < next.start)) {
-        return std::nullopt;
-      }
-      if (address < next.start) {
-        break;
-      }
-      ++range;
-    }
-    owner = index.ranges[range].row;
-    // SearchRanges steps through a few ranges, then searches the rest, which must be checked too.
-    if (range - first >= 8 && !check.HoldsAll(index.ranges)) {
-      return std::nullopt;
-    }
+    owner = *row;
   }
-  if (owner != Ipv6Index::kNoRow && (owner >= index.code_of_row.size() ||
-                                     !check.Holds(&index.code_of_row[owner], sizeof(CodeId)))) {
+  if (!CodeOfRowHolds(index.code_of_row, check, owner)) {
     return std::nullopt;
   }
   if (OwnerRow(index, address) != owner) {
