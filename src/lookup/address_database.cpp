@@ -64,10 +64,11 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
 
 void PairCodeTexts(AddressDatabase& database) {
   std::vector<CodeTexts> texts;
-  texts.reserve(database.codes.size());
+  texts.reserve(database.codes.size() + 1);
   for (std::size_t code = 0; code < database.codes.size(); ++code) {
     texts.push_back({database.codes[code], database.names[code]});
   }
+  texts.push_back({});
   database.code_texts = SharedArray<CodeTexts>(std::move(texts));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,7 +43,8 @@ struct AddressDatabase {
   TextTable codes;    // indexed by CodeId
   TextTable names;    // the name CountryNameOf gives each code, indexed by CodeId
   TextTable details;  // the date and status texts (see BlockTable::details)
-  // codes[i] and names[i] for each CodeId i, views into the two tables (see PairCodeTexts).
+  // codes[i] and names[i] for each CodeId i, views into the two tables, and last an empty pair
+  // for no code (see PairCodeTexts).
   SharedArray<CodeTexts> code_texts;
   // The tables and reports of the text files, when the database was loaded from them rather
   // than from the kept index.
@@ -57,7 +59,7 @@ struct AddressDatabase {
   [[nodiscard]] std::string_view StatusText(std::uint32_t status) const { return details[status]; }
 };
 
-// Fills code_texts from codes and names, which must be of equal size.
+// Fills code_texts from codes and names, which must be of equal size, with the empty pair last.
 void PairCodeTexts(AddressDatabase& database);
 
 // Loads the text files of a data folder and builds the indexes, with nothing read from or
@@ -132,11 +134,12 @@ inline CodeAnswer LookupAddressValue(const AddressDatabase& database, std::uint3
   if (database.code_index.prefixes.empty()) [[unlikely]] {
     return LookupAddressValueInRows(database, address);
   }
-  static constexpr CodeTexts kNoTexts{};
   const std::uint32_t code = CodeOfAddress(database.code_index, database.index, address);
   const bool found = code != CodeIndex::kNoCode;
-  // Selected rather than branched on: whether a spread address is held is as good as random.
-  const CodeTexts& texts = found ? database.code_texts[code] : kNoTexts;
+  // Clamped rather than branched on: whether a spread address is held is as good as random. The
+  // last texts are the empty ones of no code.
+  const CodeTexts& texts =
+      database.code_texts[std::min<std::size_t>(code, database.code_texts.size() - 1)];
   return {found, texts.code, texts.name, found ? code : CodeId{0}};
 }
 
