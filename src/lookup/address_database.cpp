@@ -82,15 +82,30 @@ std::string AddressDatabase::DateText(std::uint32_t date) const {
 
 namespace {
 
-LookupAnswer AnswerOfOwner(const AddressDatabase& database, RecordKind kind,
-                           BlockIndex::Owner owner) {
+// Written field by field into its place: an answer built aside and copied in was stored in
+// pieces and read back whole, which the processor cannot forward and waits for.
+void PutAnswerOfOwner(const AddressDatabase& database, RecordKind kind, BlockIndex::Owner owner,
+                      LookupAnswer& answer) {
+  answer.kind = kind;
   if (owner.row == BlockIndex::kNoRow) {
-    LookupAnswer none;
-    none.kind = kind;
-    return none;
+    answer.row.reset();
+    answer.cc = {};
+    answer.name = {};
+    answer.code = 0;
+    return;
   }
   const CodeTexts& texts = database.code_texts[owner.cc];
-  return {owner.row, texts.code, texts.name, owner.cc, kind};
+  answer.row = owner.row;
+  answer.cc = texts.code;
+  answer.name = texts.name;
+  answer.code = owner.cc;
+}
+
+LookupAnswer AnswerOfOwner(const AddressDatabase& database, RecordKind kind,
+                           BlockIndex::Owner owner) {
+  LookupAnswer answer;
+  PutAnswerOfOwner(database, kind, owner, answer);
+  return answer;
 }
 
 // Answers in batches, so that the owners' searches overlap.
@@ -103,7 +118,7 @@ void AnswerInBatches(const AddressDatabase& database, const Index& index, Record
     const std::size_t count = std::min(kBatch, values.size() - begin);
     FindOwners(index, values.subspan(begin, count), std::span(owners.data(), count));
     for (std::size_t i = 0; i < count; ++i) {
-      answers[begin + i] = AnswerOfOwner(database, kind, owners[i]);
+      PutAnswerOfOwner(database, kind, owners[i], answers[begin + i]);
     }
   }
 }
