@@ -366,17 +366,27 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,
                 std::span<BlockIndex::Owner> owners) {
+  if (index.code_of_row.empty()) {
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      owners[i] = {BlockIndex::kNoRow, 0};
+    }
+    return;
+  }
   constexpr std::size_t kGroup = 16;
+  const std::size_t last_row = index.code_of_row.size() - 1;
   for (std::size_t group = 0; group < addresses.size(); group += kGroup) {
     const std::size_t end = std::min(addresses.size(), group + kGroup);
+    // The codes are fetched and read without a branch on whether a row was found: one address
+    // in seven has none, as good as at random, and a mispredicted branch would throw away the
+    // searches after it. An address without a row reads the last row's code and drops it.
     for (std::size_t i = group; i < end; ++i) {
       owners[i].row = OwnerRow(index, addresses[i]);
-      if (owners[i].row != BlockIndex::kNoRow) {
-        Prefetch(&index.code_of_row[owners[i].row]);
-      }
+      Prefetch(&index.code_of_row[std::min<std::size_t>(owners[i].row, last_row)]);
     }
     for (std::size_t i = group; i < end; ++i) {
-      owners[i] = OwnerOfRow(index, owners[i].row);
+      const std::uint32_t row = owners[i].row;
+      const CodeId code = index.code_of_row[std::min<std::size_t>(row, last_row)];
+      owners[i].cc = row == BlockIndex::kNoRow ? CodeId{0} : code;
     }
   }
 }

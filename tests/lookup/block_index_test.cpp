@@ -85,6 +85,13 @@ TEST(BlockIndex, EmptyTableHoldsNothing) {
   const BlockIndex index = BuildBlockIndex({});
   EXPECT_EQ(FindBlock(index, 0), std::nullopt);
   EXPECT_EQ(FindBlock(index, 0xFFFFFFFFU), std::nullopt);
+  const std::vector<std::uint32_t> addresses{0, 0x0A000001U, 0xFFFFFFFFU};
+  std::vector<BlockIndex::Owner> owners(addresses.size(), {0, 7});
+  FindOwners(index, addresses, owners);
+  for (const BlockIndex::Owner& owner : owners) {
+    EXPECT_EQ(owner.row, BlockIndex::kNoRow);
+    EXPECT_EQ(owner.cc, 0);
+  }
 }
 
 TEST(BlockIndex, EdgesOfTheAddressSpace) {
