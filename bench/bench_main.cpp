@@ -159,13 +159,24 @@ void BenchLookupAddressValue(benchmark::State& state, Context& context) {
   state.SetItemsProcessed(state.iterations() * context.addresses.size());
 }
 
-// The same answers through the batch interface, as the stream gets them.
+// The same answers through the batch interface, as the stream gets them: 64 addresses at a
+// time into answers that are used and then overwritten by the next group's.
 void BenchAnswerAddresses(benchmark::State& state, Context& context) {
-  std::vector<LookupAnswer> answers(context.addresses.size());
+  constexpr std::size_t kGroup = 64;
+  std::array<LookupAnswer, kGroup> answers{};
+  const std::span<const std::uint32_t> addresses = context.addresses;
+  std::size_t name_bytes = 0;
   for (auto _ : state) {
-    AnswerAddresses(context.database, context.addresses, answers);
-    benchmark::DoNotOptimize(answers.data());
-    benchmark::ClobberMemory();
+    name_bytes = 0;
+    for (std::size_t begin = 0; begin < addresses.size(); begin += kGroup) {
+      const std::size_t count = std::min(kGroup, addresses.size() - begin);
+      AnswerAddresses(context.database, addresses.subspan(begin, count),
+                      std::span(answers).first(count));
+      for (std::size_t i = 0; i < count; ++i) {
+        name_bytes += answers[i].cc.size() + answers[i].name.size();
+      }
+    }
+    benchmark::DoNotOptimize(name_bytes);
   }
   state.SetItemsProcessed(state.iterations() * context.addresses.size());
 }
