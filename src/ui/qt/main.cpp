@@ -14,9 +14,9 @@ int main(int /*argc*/, char** argv) {
   // The program takes no command line; Qt sees only the program's name.
   int qt_argc = 1;
   QApplication application(qt_argc, argv);
-  fonts.wait();
   // Only the shared folder gives way to the user's own; a folder named by ZORVIK_DATA is meant.
   const bool shared = choice.source == zorvik::DataFolderSource::kBesideProgram;
-  return zorvik::RunVorn(data_folder, std::move(opening), zorvik::RegistrySources(), {},
+  return zorvik::RunVorn(data_folder, std::move(opening), std::move(fonts),
+                         zorvik::RegistrySources(), {},
                          shared ? places.user_folder : std::filesystem::path());
 }
