@@ -100,9 +100,6 @@ void frmVorn::setVisible(bool visible) {
 }
 
 void frmVorn::MakeControls() {
-  if (fonts_.valid()) {
-    fonts_.wait();
-  }
   // Whatever Japanese font the system gives, every caption is shown whole. Fitted from the
   // layout before the controls are made, so that they are laid out once, in the font they show.
   const std::array<CaptionBox, 4> captions{{

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <utility>
 
@@ -36,10 +35,6 @@ class frmVorn : public QWidget {
   // first run fetched the files there because the shared folder could not be written.
   void UseDataFolder(std::filesystem::path data_folder) { data_folder_ = std::move(data_folder); }
 
-  // The font configuration being read elsewhere (StartFontConfiguration): the controls, made
-  // when the window is first shown, wait for it rather than have Qt read it a second time.
-  void UseFontConfiguration(std::future<void> configuring) { fonts_ = std::move(configuring); }
-
   // Shows the window; the first time, then makes its controls.
   void setVisible(bool visible) override;
 
@@ -54,7 +49,6 @@ class frmVorn : public QWidget {
 
   std::filesystem::path data_folder_;
   std::optional<AddressDatabase> database_;
-  std::future<void> fonts_;
 
   QLabel* Label1 = nullptr;
   QLineEdit* txtIP = nullptr;

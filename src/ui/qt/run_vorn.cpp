@@ -16,15 +16,13 @@ QString LoadFailureText(const LoadError& error) { return ToQString(LoadFailureMe
 
 int RunVorn(const std::filesystem::path& data_folder, const UpdateSources& sources,
             const TransferSettings& transfer, const std::filesystem::path& users_folder) {
-  return RunVorn(data_folder, StartOpeningDatabase(data_folder), {}, sources, transfer,
-                 users_folder);
+  return RunVorn(data_folder, StartOpeningDatabase(data_folder), sources, transfer, users_folder);
 }
 
 int RunVorn(const std::filesystem::path& data_folder, DatabaseOpening opening,
-            std::future<void> fonts, const UpdateSources& sources, const TransferSettings& transfer,
+            const UpdateSources& sources, const TransferSettings& transfer,
             const std::filesystem::path& users_folder) {
   frmVorn window(data_folder);
-  window.UseFontConfiguration(std::move(fonts));
   auto failure = window.Form_Load(opening.get());
   if (failure) {
     const auto missing = RegistryFilesToFetch(*failure, data_folder);

@@ -26,10 +26,9 @@ int RunVorn(const std::filesystem::path& data_folder, const UpdateSources& sourc
             const TransferSettings& transfer = {}, const std::filesystem::path& users_folder = {});
 
 // The same, the first load taking the tables from `opening` (of `data_folder`), which runs
-// while the window is made, and the controls waiting for `fonts` (StartFontConfiguration) if
-// it is valid.
+// while the window is made.
 int RunVorn(const std::filesystem::path& data_folder, DatabaseOpening opening,
-            std::future<void> fonts, const UpdateSources& sources,
-            const TransferSettings& transfer = {}, const std::filesystem::path& users_folder = {});
+            const UpdateSources& sources, const TransferSettings& transfer = {},
+            const std::filesystem::path& users_folder = {});
 
 }  // namespace zorvik
