@@ -19,9 +19,11 @@ using DatabaseOpening = std::future<Expected<AddressDatabase, LoadError>>;
 DatabaseOpening StartOpeningDatabase(std::filesystem::path data_folder);
 
 // Starts reading the font configuration and the font caches, which Qt's font database does
-// when the first control is made; making the QApplication does not need them. Wait for it
-// before the first control: a font database started meanwhile would do the same work again
-// (fontconfig keeps whichever configuration is ready first, so it would not go wrong).
+// when the first control is made; making the QApplication and mapping the window do not need
+// them, so the thread runs at the lowest priority. A font database started before it is done
+// does the same work again (fontconfig keeps whichever configuration is ready first, so that
+// does not go wrong), which is why nothing waits for it: a thread held back by other work must
+// not hold up the window's controls.
 std::future<void> StartFontConfiguration();
 
 }  // namespace zorvik

@@ -87,7 +87,19 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
   setWindowTitle(ToQString(kFrmVornCaption));
   setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+}
 
+void frmVorn::setVisible(bool visible) {
+  // The window is mapped first and its controls made after: nothing is painted before the event
+  // loop handles the first expose, by which time they are all there, so the first picture is
+  // the whole window as before, and the map does not wait for the fonts and the controls.
+  QWidget::setVisible(visible);
+  if (visible && Label1 == nullptr) {
+    MakeControls();
+  }
+}
+
+void frmVorn::MakeControls() {
   // Whatever Japanese font the system gives, every caption is shown whole. Fitted from the
   // layout before the controls are made, so that they are laid out once, in the font they show.
   const std::array<CaptionBox, 4> captions{{
@@ -112,6 +124,14 @@ frmVorn::frmVorn(std::filesystem::path data_folder, QWidget* parent)
 
   txtIP->setMaxLength(kTxtIpMaxLength);
   txtIP->installEventFilter(this);
+
+  // The window is on screen already, so Qt leaves its new children hidden until told.
+  for (QWidget* control :
+       {static_cast<QWidget*>(Label1), static_cast<QWidget*>(txtIP), static_cast<QWidget*>(Label2),
+        static_cast<QWidget*>(Label3), static_cast<QWidget*>(txtCC), static_cast<QWidget*>(Label4),
+        static_cast<QWidget*>(txtCN)}) {
+    control->show();
+  }
 }
 
 std::optional<LoadError> frmVorn::Form_Load() {

@@ -35,23 +35,28 @@ class frmVorn : public QWidget {
   // first run fetched the files there because the shared folder could not be written.
   void UseDataFolder(std::filesystem::path data_folder) { data_folder_ = std::move(data_folder); }
 
+  // Shows the window; the first time, then makes its controls.
+  void setVisible(bool visible) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void MakeControls();
+
   // Raised with the code of every character typed into txtIP, Enter being 13.
   void txtIP_KeyPress(int keyAscii);
 
   std::filesystem::path data_folder_;
   std::optional<AddressDatabase> database_;
 
-  QLabel* Label1;
-  QLineEdit* txtIP;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLineEdit* txtCC;
-  QLabel* Label4;
-  QLineEdit* txtCN;
+  QLabel* Label1 = nullptr;
+  QLineEdit* txtIP = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLineEdit* txtCC = nullptr;
+  QLabel* Label4 = nullptr;
+  QLineEdit* txtCN = nullptr;
 };
 
 }  // namespace zorvik

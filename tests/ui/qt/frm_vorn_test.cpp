@@ -68,6 +68,7 @@ class FrmVornTest : public QObject {
 
   void controlsAreLaidOutAsDrawn_data();
   void controlsAreLaidOutAsDrawn();
+  void shownAgainTheWindowKeepsItsControls();
   void windowStartsWithFocusInTheAddressBox();
   void tabCyclesThroughTheThreeBoxes();
   void addressBoxTakesAtMostFifteenCharacters();
@@ -135,6 +136,7 @@ void FrmVornTest::controlsAreLaidOutAsDrawn() {
   auto* control = window_->findChild<QWidget*>(QTest::currentDataTag());
   QVERIFY(control != nullptr);
   QVERIFY(control->inherits(kind.toLatin1()));
+  QVERIFY(control->isVisible());
   QCOMPARE(control->geometry(), geometry);
   if (auto* label = qobject_cast<QLabel*>(control)) {
     QCOMPARE(label->text(), text);
@@ -154,6 +156,19 @@ void FrmVornTest::controlsAreLaidOutAsDrawn() {
     QCOMPARE(box->text(), text);
     QVERIFY(!box->isReadOnly());
   }
+}
+
+void FrmVornTest::shownAgainTheWindowKeepsItsControls() {
+  Box("txtIP")->setText(QStringLiteral("1.1.1.7"));
+  window_->hide();
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  for (const char* name : {"Label1", "txtIP", "Label2", "Label3", "txtCC", "Label4", "txtCN"}) {
+    const auto controls = window_->findChildren<QWidget*>(name);
+    QCOMPARE(controls.size(), 1);
+    QVERIFY(controls.front()->isVisible());
+  }
+  QCOMPARE(Box("txtIP")->text(), QStringLiteral("1.1.1.7"));
 }
 
 void FrmVornTest::windowStartsWithFocusInTheAddressBox() {
