@@ -175,7 +175,8 @@ AnswerFormatter::AnswerFormatter(const AddressDatabase& database, OutputFormat f
   for (std::size_t slot = 0; slot < plain_ending_of_code_.size(); ++slot) {
     const std::string_view ending = plain_ending_of_code_[slot];
     const std::string_view start = ending.substr(0, kPlainSlot);
-    std::copy(start.begin(), start.end(), plain_slots_.begin() + slot * kPlainSlot);
+    std::copy(start.begin(), start.end(),
+              plain_slots_.begin() + static_cast<std::ptrdiff_t>(slot * kPlainSlot));
     plain_ending_sizes_.push_back(static_cast<std::uint32_t>(ending.size()));
     longest_plain_ending_ = std::max(longest_plain_ending_, ending.size());
   }

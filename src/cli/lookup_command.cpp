@@ -201,7 +201,7 @@ class SharedStream {
   }
 
   // No more chunks are read.
-  void Stop(std::exception_ptr failure) {
+  void Stop(const std::exception_ptr& failure) {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;

@@ -146,13 +146,14 @@ int Main(int argc, const char* const* argv) {
       break;
     }
     const auto query = zorvik::ParseQuery(input.text, reading);
-    if (!query) {
-      only_plain_queries = false;
-    } else if (const auto* ipv4 = std::get_if<zorvik::Ipv4Query>(&query->value)) {
+    const auto* ipv4 = query ? std::get_if<zorvik::Ipv4Query>(&query->value) : nullptr;
+    const auto* ipv6 = query ? std::get_if<zorvik::Ipv6Query>(&query->value) : nullptr;
+    const auto* number = query ? std::get_if<zorvik::AsNumberQuery>(&query->value) : nullptr;
+    if (ipv4 != nullptr) {
       plain_ipv4.push_back(ipv4->address);
-    } else if (const auto* ipv6 = std::get_if<zorvik::Ipv6Query>(&query->value)) {
+    } else if (ipv6 != nullptr) {
       plain_ipv6.push_back(ipv6->address);
-    } else if (const auto* number = std::get_if<zorvik::AsNumberQuery>(&query->value)) {
+    } else if (number != nullptr) {
       plain_as_numbers.push_back(number->number);
     } else {
       only_plain_queries = false;

@@ -10,7 +10,7 @@ namespace zorvik {
 namespace {
 
 // A version line comes before the records, after a few comment lines.
-constexpr std::size_t kStartRead = 64 * 1024;
+constexpr std::size_t kStartRead = std::size_t{64} * 1024;
 
 bool IsDate(std::string_view text) {
   if (text.size() != 8 || text == "00000000") {

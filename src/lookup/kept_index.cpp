@@ -26,7 +26,7 @@ constexpr std::uint32_t kLayout = sizeof(AddressBlock) | sizeof(Ipv6Block) << 8 
 constexpr std::size_t kAlignment = 64;
 // The arrays are summed in segments of this size, so that an open that reads a few values
 // checks and reads only the segments it needs.
-constexpr std::size_t kSegmentSize = 16 * 1024;
+constexpr std::size_t kSegmentSize = std::size_t{16} * 1024;
 // The most threads that check a whole index side by side: more gain little on arrays this size.
 constexpr unsigned kMostCheckingThreads = 4;
 
@@ -874,8 +874,8 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   };
   for (std::size_t slice = 0; slice < slices; ++slice) {
     checks.emplace_back([&, slice] {
-      slice_sound[slice] =
-          SegmentsMatch(summed, sums, slice * segments / slices, (slice + 1) * segments / slices);
+      slice_sound[slice] = static_cast<char>(
+          SegmentsMatch(summed, sums, slice * segments / slices, (slice + 1) * segments / slices));
     });
   }
   checks.insert(
