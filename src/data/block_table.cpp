@@ -6,22 +6,37 @@ namespace zorvik {
 
 namespace {
 
-// The id of `text` in `ids`, given the next id to `texts` when it is new. Neighbouring lines
-// mostly repeat their code and status, so the id found last, `last`, is tried first.
+std::size_t RecentSlotOf(std::string_view text, std::size_t slots) {
+  if (text.empty()) {
+    return 0;
+  }
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  return (text.size() * 29 + byte(0) * 7 + byte(text.size() / 2) * 3 + byte(text.size() - 1)) %
+         slots;
+}
+
+// The id of `text` in `ids`, given the next id to `texts` when it is new. The slot of `recent`
+// that the text falls in is tried first; it holds the id found last there, and is checked
+// against that id's text.
+template <std::size_t kSlots>
 std::uint32_t IdOf(std::string_view text, TextIds& ids, std::vector<std::string>& texts,
-                   std::uint32_t& last) {
-  if (last < texts.size() && texts[last] == text) {
-    return last;
+                   std::array<std::uint32_t, kSlots>& recent) {
+  std::uint32_t& slot = recent[RecentSlotOf(text, kSlots)];
+  if (slot < texts.size()) {
+    const std::string& known = texts[slot];
+    if (known.size() == text.size() && std::equal(text.begin(), text.end(), known.begin())) {
+      return slot;
+    }
   }
   const auto found = ids.find(text);
   if (found != ids.end()) {
-    last = found->second;
-    return last;
+    slot = found->second;
+    return slot;
   }
-  last = static_cast<std::uint32_t>(texts.size());
+  slot = static_cast<std::uint32_t>(texts.size());
   texts.emplace_back(text);
-  ids.emplace(texts.back(), last);
-  return last;
+  ids.emplace(texts.back(), slot);
+  return slot;
 }
 
 // Appends `from`, each row translated, to `to`. Grown by at least half, so that many small
@@ -41,7 +56,7 @@ void AppendTranslated(std::vector<Row>& to, const std::vector<Row>& from, Transl
 }  // namespace
 
 std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
-  return IdOf(text.substr(0, kMaxDetail), detail_ids, details, last_detail_);
+  return IdOf(text.substr(0, kMaxDetail), detail_ids, details, recent_details_);
 }
 
 std::string BlockTable::DateText(std::uint32_t date_id) const {
@@ -53,7 +68,7 @@ std::string BlockTable::DateText(std::uint32_t date_id) const {
 }
 
 CodeId BlockTable::IdOfCode(std::string_view code) {
-  return IdOf(code, code_ids, codes, last_code_);
+  return IdOf(code, code_ids, codes, recent_codes_);
 }
 
 void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_offset) {

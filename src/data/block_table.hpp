@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -103,8 +104,12 @@ struct BlockTable {
   CodeId IdOfCode(std::string_view code);
 
  private:
-  std::uint32_t last_code_ = 0;  // the ids these last gave
-  std::uint32_t last_detail_ = 0;
+  // The ids found last, by a cheap hash of their texts: neighbouring lines mostly repeat a few
+  // codes and statuses, and a slot checked against the text it names is cheaper than the map.
+  static constexpr std::size_t kRecentSlots = 64;
+  using RecentIds = std::array<std::uint32_t, kRecentSlots>;
+  RecentIds recent_codes_{};
+  RecentIds recent_details_{};
 };
 
 // Appends the rows of `part` to `table`, translating its codes and texts, and adds

@@ -150,6 +150,101 @@ RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, 
       report_(report) {}
 
 void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
+  if (!AddPlainIpv4Record(line, line_number)) {
+    AddByFields(line, line_number);
+  }
+}
+
+// The shape nearly every line of the files has, "word|cc|ipv4|a.b.c.d|value|yyyymmdd|status"
+// with perhaps more fields after, read in one pass without splitting it into fields first.
+// Any other line, and one whose block is not good, is left to AddByFields (false), so that
+// only a good row is added here.
+bool RegistryLineLoader::AddPlainIpv4Record(std::string_view line, std::size_t line_number) {
+  const char* next = line.data();
+  const char* const end = next + line.size();
+  const std::size_t word = word_.size();
+  if (line.size() <= word || line.compare(0, word, word_) != 0 || line[word] != '|') {
+    return false;
+  }
+  next += word + 1;
+  const char* const cc_begin = next;
+  while (next != end && *next != '|') {
+    ++next;
+  }
+  const std::string_view cc(cc_begin, static_cast<std::size_t>(next - cc_begin));
+  constexpr std::string_view kIpv4 = "|ipv4|";
+  if (cc == "*" || static_cast<std::size_t>(end - next) < kIpv4.size() ||
+      std::string_view(next, kIpv4.size()) != kIpv4) {
+    return false;
+  }
+  next += kIpv4.size();
+
+  // The start: four parts of one to three digits, each at most 255, between three dots.
+  std::uint32_t start = 0;
+  for (int part = 0; part < 4; ++part) {
+    std::uint32_t number = 0;
+    const char* const digits = next;
+    while (next != end && IsAsciiDigit(*next) && next - digits < 3) {
+      number = number * 10 + static_cast<std::uint32_t>(*next - '0');
+      ++next;
+    }
+    const char separator = part < 3 ? '.' : '|';
+    if (next == digits || number > 255 || next == end || *next != separator) {
+      return false;
+    }
+    ++next;
+    start = (start << 8) | number;
+  }
+
+  // The value: one to ten digits, 1 to 2^31 - 1, the block within the address space.
+  std::uint64_t value = 0;
+  const char* const value_digits = next;
+  while (next != end && IsAsciiDigit(*next) && next - value_digits < 10) {
+    value = value * 10 + static_cast<std::uint64_t>(*next - '0');
+    ++next;
+  }
+  if (next == value_digits || next == end || *next != '|' || value == 0 || value > kLargestValue ||
+      start + value > kAddressSpace) {
+    return false;
+  }
+  ++next;
+
+  // The date, eight digits kept as their number, and the status up to the next field.
+  constexpr std::size_t kDateDigits = 8;
+  if (static_cast<std::size_t>(end - next) <= kDateDigits || next[kDateDigits] != '|') {
+    return false;
+  }
+  std::uint32_t date = 0;
+  for (std::size_t i = 0; i < kDateDigits; ++i) {
+    if (!IsAsciiDigit(next[i])) {
+      return false;
+    }
+    date = date * 10 + static_cast<std::uint32_t>(next[i] - '0');
+  }
+  next += kDateDigits + 1;
+  const char* const status_begin = next;
+  while (next != end && *next != '|') {
+    ++next;
+  }
+
+  ++report_.registry_lines;
+  ++report_.records;
+  ++report_.ipv4_records;
+  AddressBlock block;
+  block.start = start;
+  block.value = static_cast<std::uint32_t>(value);
+  block.cc = table_.IdOfCode(cc);
+  block.line = static_cast<std::uint32_t>(line_number);
+  block.registry = registry_;
+  block.date = BlockTable::kDateNumber | date;
+  block.status = table_.IdOfDetail(
+      std::string_view(status_begin, static_cast<std::size_t>(next - status_begin)));
+  table_.rows.push_back(block);
+  ++report_.rows;
+  return true;
+}
+
+void RegistryLineLoader::AddByFields(std::string_view line, std::size_t line_number) {
   // Fields are taken one at a time, so that the many lines that are not IPv4 records are let go
   // after their first few.
   FieldCursor fields(line, '|');

@@ -28,9 +28,15 @@ class RegistryLineLoader {
  public:
   RegistryLineLoader(std::size_t registry, BlockTable& table, FileReport& report);
 
+  // Reads the common shape of an IPv4 record in one pass, and any other line by its fields;
+  // what either gives is what AddByFields gives.
   void Add(std::string_view line, std::size_t line_number);
 
+  // Reads the line by its fields, one at a time.
+  void AddByFields(std::string_view line, std::size_t line_number);
+
  private:
+  bool AddPlainIpv4Record(std::string_view line, std::size_t line_number);
   template <typename Block>
   void AddRow(Expected<Block, std::string> block, std::vector<Block>& rows, std::size_t& row_count,
               std::string_view cc, std::span<const std::string_view> rest, std::size_t line_number);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/data_folder.hpp"
@@ -227,6 +231,101 @@ TEST(RegistryLine, DatesAndStatusesAreKeptAsTheyStand) {
   EXPECT_EQ(table.StatusOf(table.rows[1]), "");
   EXPECT_EQ(table.DateOf(table.rows[2]), "");
   EXPECT_EQ(table.rows[0].cc, table.rows[2].cc);
+}
+
+// Lines built from fields near the edges of what a record may hold, then bent a byte at a time,
+// each read both ways in the same order: the one-pass reading of the common shape must leave
+// every table, id and report as reading by fields does.
+TEST(RegistryLine, OnePassReadingGivesWhatReadingByFieldsGives) {
+  const std::vector<std::vector<std::string>> choices = {
+      {"arin", "arin", "arin", "ARIN", "apnic", "arinx", "", "2.3"},
+      {"US", "JP", "", "*", "U", "USA", "u|s"},
+      {"ipv4", "ipv4", "ipv4", "ipv6", "asn", "IPV4", "ipv", "ipv44"},
+      {"8.0.0.0", "255.255.255.0", "1.2.3.4", "0.0.0.0", "01.002.3.4", "000.0.0.255", "1.2.3",
+       "1.2.3.4.5", "256.0.0.0", "1..2.3", "0000.1.2.3", " 1.2.3.4", "1.2.3.4 ",
+       "2001:db8::", "4294967295", "1"},
+      {"256", "1", "0", "2147483647", "2147483648", "4294967296", "0000000256", "00000000256",
+       "99999999999", "+1", "", "1 ", "16777216", "32"},
+      {"20260213", "00000000", "2026021", "202602130", "2026021x", "", "-2026021"},
+      {"allocated", "assigned", "", "available", std::string(BlockTable::kMaxDetail + 6, 's')},
+      {"", "extra", "e|f"},
+  };
+  const std::string bent_bytes = "0123456789.|*:aipv4 \t+-\xc3";
+  std::mt19937 random(11);
+  const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
+    return from[random() % from.size()];
+  };
+  std::size_t rows = 0;
+  for (int run = 0; run < 40; ++run) {
+    BlockTable one_pass_table;
+    FileReport one_pass_report;
+    RegistryLineLoader one_pass(kArin, one_pass_table, one_pass_report);
+    BlockTable by_fields_table;
+    FileReport by_fields_report;
+    RegistryLineLoader by_fields(kArin, by_fields_table, by_fields_report);
+    for (std::size_t number = 1; number <= 500; ++number) {
+      std::string line = pick(choices[0]);
+      const std::size_t fields = 1 + random() % choices.size();
+      for (std::size_t field = 1; field < fields; ++field) {
+        line += '|' + pick(choices[field]);
+      }
+      for (unsigned bends = random() % 4; bends > 0 && !line.empty(); --bends) {
+        const std::size_t at = random() % line.size();
+        switch (random() % 4) {
+          case 0:
+            line[at] = bent_bytes[random() % bent_bytes.size()];
+            break;
+          case 1:
+            line.erase(at, 1);
+            break;
+          case 2:
+            line.insert(line.begin() + static_cast<std::ptrdiff_t>(at),
+                        bent_bytes[random() % bent_bytes.size()]);
+            break;
+          default:
+            line.resize(at);
+            break;
+        }
+      }
+      one_pass.Add(line, number);
+      by_fields.AddByFields(line, number);
+      ASSERT_EQ(one_pass_table.rows.size(), by_fields_table.rows.size()) << line;
+      ASSERT_EQ(one_pass_report.skipped_count, by_fields_report.skipped_count) << line;
+    }
+    rows += one_pass_table.rows.size();
+    const auto same_blocks = [](const AddressBlock& a, const AddressBlock& b) {
+      return std::tie(a.cc, a.start, a.value, a.line, a.registry, a.date, a.status) ==
+             std::tie(b.cc, b.start, b.value, b.line, b.registry, b.date, b.status);
+    };
+    ASSERT_TRUE(std::equal(one_pass_table.rows.begin(), one_pass_table.rows.end(),
+                           by_fields_table.rows.begin(), by_fields_table.rows.end(), same_blocks));
+    ASSERT_TRUE(std::equal(one_pass_table.asn_rows.begin(), one_pass_table.asn_rows.end(),
+                           by_fields_table.asn_rows.begin(), by_fields_table.asn_rows.end(),
+                           same_blocks));
+    ASSERT_EQ(one_pass_table.ipv6_rows.size(), by_fields_table.ipv6_rows.size());
+    for (std::size_t i = 0; i < one_pass_table.ipv6_rows.size(); ++i) {
+      const Ipv6Block& a = one_pass_table.ipv6_rows[i];
+      const Ipv6Block& b = by_fields_table.ipv6_rows[i];
+      EXPECT_TRUE(
+          std::tie(a.start.high, a.start.low, a.prefix_length, a.cc, a.line, a.date, a.status) ==
+          std::tie(b.start.high, b.start.low, b.prefix_length, b.cc, b.line, b.date, b.status));
+    }
+    EXPECT_EQ(one_pass_table.codes, by_fields_table.codes);
+    EXPECT_EQ(one_pass_table.details, by_fields_table.details);
+    ASSERT_EQ(one_pass_report.skipped.size(), by_fields_report.skipped.size());
+    for (std::size_t i = 0; i < one_pass_report.skipped.size(); ++i) {
+      EXPECT_EQ(one_pass_report.skipped[i].line, by_fields_report.skipped[i].line);
+      EXPECT_EQ(one_pass_report.skipped[i].reason, by_fields_report.skipped[i].reason);
+    }
+    EXPECT_EQ(std::tie(one_pass_report.rows, one_pass_report.ipv6_rows, one_pass_report.asn_rows,
+                       one_pass_report.registry_lines, one_pass_report.records,
+                       one_pass_report.ipv4_records, one_pass_report.stated.records,
+                       one_pass_report.stated.ipv4),
+              std::tie(by_fields_report.rows, by_fields_report.ipv6_rows, by_fields_report.asn_rows,
+                       by_fields_report.registry_lines, by_fields_report.records,
+                       by_fields_report.ipv4_records, by_fields_report.stated.records,
+                       by_fields_report.stated.ipv4));
+  }
 }
 
 }  // namespace
