@@ -163,8 +163,13 @@ bool RegistryLineLoader::AddPlainIpv4Record(std::string_view line, std::size_t l
   const char* next = line.data();
   const char* const end = next + line.size();
   const std::size_t word = word_.size();
-  if (line.size() <= word || line.compare(0, word, word_) != 0 || line[word] != '|') {
+  if (line.size() <= word || line[word] != '|') {
     return false;
+  }
+  for (std::size_t i = 0; i < word; ++i) {
+    if (line[i] != word_[i]) {
+      return false;
+    }
   }
   next += word + 1;
   const char* const cc_begin = next;
