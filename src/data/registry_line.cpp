@@ -149,38 +149,45 @@ RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, 
       table_(table),
       report_(report) {}
 
-void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
-  if (!AddPlainIpv4Record(line, line_number)) {
-    AddByFields(line, line_number);
+namespace {
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The first byte at or after `from` that is '|' or ends a line, or `limit`.
+const char* FieldEnd(const char* from, const char* limit) {
+  while (from != limit && *from != '|' && !IsLineEnd(*from)) {
+    ++from;
   }
+  return from;
 }
 
+}  // namespace
+
 // The shape nearly every line of the files has, "word|cc|ipv4|a.b.c.d|value|yyyymmdd|status"
-// with perhaps more fields after, read in one pass without splitting it into fields first.
-// Any other line, and one whose block is not good, is left to AddByFields (false), so that
-// only a good row is added here.
-bool RegistryLineLoader::AddPlainIpv4Record(std::string_view line, std::size_t line_number) {
-  const char* next = line.data();
-  const char* const end = next + line.size();
+// with perhaps more fields after, read in one pass from `begin` without finding the line's end
+// or splitting it into fields first; the bytes up to `limit` may hold further lines. Nothing
+// for any other line, and for one whose block is not good: those are AddByFields' to read.
+std::optional<RegistryLineLoader::PlainRecord> RegistryLineLoader::ReadPlainIpv4Record(
+    const char* begin, const char* limit) const {
+  const char* next = begin;
   const std::size_t word = word_.size();
-  if (line.size() <= word || line[word] != '|') {
-    return false;
+  if (static_cast<std::size_t>(limit - next) <= word || next[word] != '|') {
+    return std::nullopt;
   }
   for (std::size_t i = 0; i < word; ++i) {
-    if (line[i] != word_[i]) {
-      return false;
+    if (next[i] != word_[i]) {
+      return std::nullopt;
     }
   }
   next += word + 1;
-  const char* const cc_begin = next;
-  while (next != end && *next != '|') {
-    ++next;
-  }
-  const std::string_view cc(cc_begin, static_cast<std::size_t>(next - cc_begin));
+  PlainRecord record;
+  const char* const cc_end = FieldEnd(next, limit);
+  record.cc = std::string_view(next, static_cast<std::size_t>(cc_end - next));
+  next = cc_end;
   constexpr std::string_view kIpv4 = "|ipv4|";
-  if (cc == "*" || static_cast<std::size_t>(end - next) < kIpv4.size() ||
+  if (record.cc == "*" || static_cast<std::size_t>(limit - next) < kIpv4.size() ||
       std::string_view(next, kIpv4.size()) != kIpv4) {
-    return false;
+    return std::nullopt;
   }
   next += kIpv4.size();
 
@@ -189,13 +196,13 @@ bool RegistryLineLoader::AddPlainIpv4Record(std::string_view line, std::size_t l
   for (int part = 0; part < 4; ++part) {
     std::uint32_t number = 0;
     const char* const digits = next;
-    while (next != end && IsAsciiDigit(*next) && next - digits < 3) {
+    while (next != limit && IsAsciiDigit(*next) && next - digits < 3) {
       number = number * 10 + static_cast<std::uint32_t>(*next - '0');
       ++next;
     }
     const char separator = part < 3 ? '.' : '|';
-    if (next == digits || number > 255 || next == end || *next != separator) {
-      return false;
+    if (next == digits || number > 255 || next == limit || *next != separator) {
+      return std::nullopt;
     }
     ++next;
     start = (start << 8) | number;
@@ -204,49 +211,86 @@ bool RegistryLineLoader::AddPlainIpv4Record(std::string_view line, std::size_t l
   // The value: one to ten digits, 1 to 2^31 - 1, the block within the address space.
   std::uint64_t value = 0;
   const char* const value_digits = next;
-  while (next != end && IsAsciiDigit(*next) && next - value_digits < 10) {
+  while (next != limit && IsAsciiDigit(*next) && next - value_digits < 10) {
     value = value * 10 + static_cast<std::uint64_t>(*next - '0');
     ++next;
   }
-  if (next == value_digits || next == end || *next != '|' || value == 0 || value > kLargestValue ||
-      start + value > kAddressSpace) {
-    return false;
+  if (next == value_digits || next == limit || *next != '|' || value == 0 ||
+      value > kLargestValue || start + value > kAddressSpace) {
+    return std::nullopt;
   }
   ++next;
 
   // The date, eight digits kept as their number, and the status up to the next field.
   constexpr std::size_t kDateDigits = 8;
-  if (static_cast<std::size_t>(end - next) <= kDateDigits || next[kDateDigits] != '|') {
-    return false;
+  if (static_cast<std::size_t>(limit - next) <= kDateDigits || next[kDateDigits] != '|') {
+    return std::nullopt;
   }
   std::uint32_t date = 0;
   for (std::size_t i = 0; i < kDateDigits; ++i) {
     if (!IsAsciiDigit(next[i])) {
-      return false;
+      return std::nullopt;
     }
     date = date * 10 + static_cast<std::uint32_t>(next[i] - '0');
   }
   next += kDateDigits + 1;
-  const char* const status_begin = next;
-  while (next != end && *next != '|') {
-    ++next;
-  }
+  record.status_end = FieldEnd(next, limit);
+  record.status = std::string_view(next, static_cast<std::size_t>(record.status_end - next));
+  record.start = start;
+  record.value = static_cast<std::uint32_t>(value);
+  record.date = date;
+  return record;
+}
 
+void RegistryLineLoader::AddPlainIpv4Record(const PlainRecord& record, std::size_t line_number) {
   ++report_.registry_lines;
   ++report_.records;
   ++report_.ipv4_records;
   AddressBlock block;
-  block.start = start;
-  block.value = static_cast<std::uint32_t>(value);
-  block.cc = table_.IdOfCode(cc);
+  block.start = record.start;
+  block.value = record.value;
+  block.cc = table_.IdOfCode(record.cc);
   block.line = static_cast<std::uint32_t>(line_number);
   block.registry = registry_;
-  block.date = BlockTable::kDateNumber | date;
-  block.status = table_.IdOfDetail(
-      std::string_view(status_begin, static_cast<std::size_t>(next - status_begin)));
+  block.date = BlockTable::kDateNumber | record.date;
+  block.status = table_.IdOfDetail(record.status);
   table_.rows.push_back(block);
   ++report_.rows;
-  return true;
+}
+
+void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
+  const char* const end = line.data() + line.size();
+  // A line given whole may hold a CR or LF inside its last field, which is part of the field.
+  const auto record = ReadPlainIpv4Record(line.data(), end);
+  if (record && (record->status_end == end || *record->status_end == '|')) {
+    AddPlainIpv4Record(*record, line_number);
+  } else {
+    AddByFields(line, line_number);
+  }
+}
+
+std::size_t RegistryLineLoader::AddLines(std::string_view text) {
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  std::size_t line_number = 0;
+  while (next != end) {
+    ++line_number;
+    const auto record = ReadPlainIpv4Record(next, end);
+    const char* line_end = record ? record->status_end : next;
+    if (line_end != end && !IsLineEnd(*line_end)) {
+      line_end = std::find_if(line_end, end, IsLineEnd);
+    }
+    if (record) {
+      AddPlainIpv4Record(*record, line_number);
+    } else {
+      AddByFields(std::string_view(next, static_cast<std::size_t>(line_end - next)), line_number);
+    }
+    if (line_end == end) {
+      break;
+    }
+    next = line_end + (*line_end == '\r' && line_end + 1 != end && line_end[1] == '\n' ? 2 : 1);
+  }
+  return line_number;
 }
 
 void RegistryLineLoader::AddByFields(std::string_view line, std::size_t line_number) {
