@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -153,6 +155,35 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+// Eight ASCII digits as their number, or nothing: the eight bytes checked and converted at
+// once, where bytes in memory are in the order of a number's bytes from the lowest.
+std::optional<std::uint32_t> EightDigits(const char* text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    // Each byte 0x30 to 0x3F, and still below 0x40 with 6 added: '0' to '9'.
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0U;
+    constexpr std::uint64_t kZeros = 0x3030303030303030U;
+    if ((word & kHighNibbles) != kZeros ||
+        ((word + 0x0606060606060606U) & kHighNibbles) != kZeros) {
+      return std::nullopt;
+    }
+    // Pairs of digits, then fours, then all eight, each step a multiply of the halves.
+    word = ((word & 0x0F0F0F0F0F0F0F0FU) * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFU) * 6553601) >> 16;
+    return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFU) * 42949672960001U) >> 32);
+  } else {
+    std::uint32_t number = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (!IsAsciiDigit(text[i])) {
+        return std::nullopt;
+      }
+      number = number * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return number;
+  }
+}
+
 // The first byte at or after `from` that is '|' or ends a line, or `limit`.
 const char* FieldEnd(const char* from, const char* limit) {
   while (from != limit && *from != '|' && !IsLineEnd(*from)) {
@@ -226,19 +257,16 @@ std::optional<RegistryLineLoader::PlainRecord> RegistryLineLoader::ReadPlainIpv4
   if (static_cast<std::size_t>(limit - next) <= kDateDigits || next[kDateDigits] != '|') {
     return std::nullopt;
   }
-  std::uint32_t date = 0;
-  for (std::size_t i = 0; i < kDateDigits; ++i) {
-    if (!IsAsciiDigit(next[i])) {
-      return std::nullopt;
-    }
-    date = date * 10 + static_cast<std::uint32_t>(next[i] - '0');
+  const auto date = EightDigits(next);
+  if (!date) {
+    return std::nullopt;
   }
   next += kDateDigits + 1;
   record.status_end = FieldEnd(next, limit);
   record.status = std::string_view(next, static_cast<std::size_t>(record.status_end - next));
   record.start = start;
   record.value = static_cast<std::uint32_t>(value);
-  record.date = date;
+  record.date = *date;
   return record;
 }
 
