@@ -1,47 +1,38 @@
 #include "data/block_table.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zorvik {
 
 namespace {
 
-// The id of `text` in `ids`, given the next id to `texts` when it is new. Neighbouring lines
-// mostly repeat their code and status, so the id found last, `last`, is tried first.
-std::uint32_t IdOf(std::string_view text, TextIds& ids, std::vector<std::string>& texts,
-                   std::uint32_t& last) {
-  if (last < texts.size() && texts[last] == text) {
-    return last;
-  }
-  const auto found = ids.find(text);
-  if (found != ids.end()) {
-    last = found->second;
-    return last;
-  }
-  last = static_cast<std::uint32_t>(texts.size());
-  texts.emplace_back(text);
-  ids.emplace(texts.back(), last);
-  return last;
-}
-
 // Appends `from`, each row translated, to `to`. Grown by at least half, so that many small
 // parts appended one by one cost linear time.
 template <typename Row, typename Translate>
 void AppendTranslated(std::vector<Row>& to, const std::vector<Row>& from, Translate translate) {
-  const std::size_t begin = to.size();
-  const std::size_t needed = begin + from.size();
+  const std::size_t needed = to.size() + from.size();
   if (needed > to.capacity()) {
     to.reserve(std::max(needed, to.capacity() + to.capacity() / 2));
   }
-  to.resize(needed);
-  std::transform(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(begin),
-                 translate);
+  // Appended one by one rather than zeroed first and then overwritten: the table's fresh
+  // memory is written once.
+  std::transform(from.begin(), from.end(), std::back_inserter(to), translate);
 }
 
 }  // namespace
 
-std::uint32_t BlockTable::IdOfDetail(std::string_view text) {
-  return IdOf(text.substr(0, kMaxDetail), detail_ids, details, last_detail_);
+std::uint32_t BlockTable::IdOf(std::string_view text, TextIds& ids, std::vector<std::string>& texts,
+                               std::uint32_t& recent) {
+  const auto found = ids.find(text);
+  if (found != ids.end()) {
+    recent = found->second;
+    return recent;
+  }
+  recent = static_cast<std::uint32_t>(texts.size());
+  texts.emplace_back(text);
+  ids.emplace(texts.back(), recent);
+  return recent;
 }
 
 std::string BlockTable::DateText(std::uint32_t date_id) const {
@@ -50,10 +41,6 @@ std::string BlockTable::DateText(std::uint32_t date_id) const {
   }
   std::string date = std::to_string(date_id & ~kDateNumber);
   return std::string(8 - std::min<std::size_t>(date.size(), 8), '0') + date;
-}
-
-CodeId BlockTable::IdOfCode(std::string_view code) {
-  return IdOf(code, code_ids, codes, last_code_);
 }
 
 void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_offset) {

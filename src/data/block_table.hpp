@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -99,12 +100,52 @@ struct BlockTable {
     return details[block.status];
   }
   [[nodiscard]] std::string DateText(std::uint32_t date) const;
-  std::uint32_t IdOfDetail(std::string_view text);
-  CodeId IdOfCode(std::string_view code);
+  std::uint32_t IdOfDetail(std::string_view text) {
+    text = text.substr(0, kMaxDetail);
+    std::uint32_t& recent = recent_details_[RecentSlotOf(text)];
+    return IsTextOf(details, recent, text) ? recent : IdOf(text, detail_ids, details, recent);
+  }
+  CodeId IdOfCode(std::string_view code) {
+    std::uint32_t& recent = recent_codes_[RecentSlotOf(code)];
+    return IsTextOf(codes, recent, code) ? recent : IdOf(code, code_ids, codes, recent);
+  }
 
  private:
-  std::uint32_t last_code_ = 0;  // the ids these last gave
-  std::uint32_t last_detail_ = 0;
+  // The ids found last, by a cheap hash of their texts: neighbouring lines mostly repeat a few
+  // codes and statuses, and a slot checked against the text it names is cheaper than the map.
+  // The low five bits of the first and last bytes and the length make the slot: two capital
+  // letters, as the codes are, never share one, nor do the few statuses.
+  static constexpr std::size_t kRecentSlots = 1024;
+  using RecentIds = std::array<std::uint32_t, kRecentSlots>;
+  static std::size_t RecentSlotOf(std::string_view text) {
+    if (text.empty()) {
+      return 0;
+    }
+    const auto low_bits = [&](std::size_t at) {
+      return static_cast<unsigned char>(text[at]) & 31U;
+    };
+    return ((low_bits(0) << 5 | low_bits(text.size() - 1)) ^ (text.size() << 7)) % kRecentSlots;
+  }
+  // Byte by byte: the texts are a few bytes long, shorter than a call to memcmp takes.
+  static bool IsTextOf(const std::vector<std::string>& texts, std::uint32_t id,
+                       std::string_view text) {
+    if (id >= texts.size() || texts[id].size() != text.size()) {
+      return false;
+    }
+    const std::string& known = texts[id];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (known[i] != text[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // The id from the map, or a new one; kept in `recent` either way.
+  static std::uint32_t IdOf(std::string_view text, TextIds& ids, std::vector<std::string>& texts,
+                            std::uint32_t& recent);
+
+  RecentIds recent_codes_{};
+  RecentIds recent_details_{};
 };
 
 // Appends the rows of `part` to `table`, translating its codes and texts, and adds

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/line_splitter.hpp"
 #include "base/worker_threads.hpp"
 #include "data/data_folder.hpp"
@@ -257,12 +258,17 @@ void LoadPiece(const FileInWork& in_work, std::size_t registry, Piece& piece, Pi
   // while it grows; room that stays unused is never touched, so it costs address space only.
   table.rows.reserve(lines->size() / kShortestRecord + 1);
   RegistryLineLoader loader(registry, table, piece.result.report);
-  DecodedLines decoded(*lines, in_work.encoding);
-  std::string_view line;
-  while (decoded.Next(line)) {
-    loader.Add(line, decoded.line_number());
+  if (IsAscii(*lines)) {
+    // As nearly all data is: no line needs decoding.
+    piece.result.report.lines = loader.AddLines(*lines);
+  } else {
+    DecodedLines decoded(*lines, in_work.encoding);
+    std::string_view line;
+    while (decoded.Next(line)) {
+      loader.Add(line, decoded.line_number());
+    }
+    piece.result.report.lines = decoded.line_number();
   }
-  piece.result.report.lines = decoded.line_number();
   memory.GiveBytes(std::move(bytes));
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -149,7 +151,177 @@ RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, 
       table_(table),
       report_(report) {}
 
+namespace {
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Eight ASCII digits as their number, or nothing: the eight bytes checked and converted at
+// once, where bytes in memory are in the order of a number's bytes from the lowest.
+std::optional<std::uint32_t> EightDigits(const char* text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    // Each byte 0x30 to 0x3F, and still below 0x40 with 6 added: '0' to '9'.
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0U;
+    constexpr std::uint64_t kZeros = 0x3030303030303030U;
+    if ((word & kHighNibbles) != kZeros ||
+        ((word + 0x0606060606060606U) & kHighNibbles) != kZeros) {
+      return std::nullopt;
+    }
+    // Pairs of digits, then fours, then all eight, each step a multiply of the halves.
+    word = ((word & 0x0F0F0F0F0F0F0F0FU) * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFU) * 6553601) >> 16;
+    return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFU) * 42949672960001U) >> 32);
+  } else {
+    std::uint32_t number = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (!IsAsciiDigit(text[i])) {
+        return std::nullopt;
+      }
+      number = number * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return number;
+  }
+}
+
+// The first byte at or after `from` that is '|' or ends a line, or `limit`.
+const char* FieldEnd(const char* from, const char* limit) {
+  while (from != limit && *from != '|' && !IsLineEnd(*from)) {
+    ++from;
+  }
+  return from;
+}
+
+}  // namespace
+
+// The shape nearly every line of the files has, "word|cc|ipv4|a.b.c.d|value|yyyymmdd|status"
+// with perhaps more fields after, read in one pass from `begin` without finding the line's end
+// or splitting it into fields first; the bytes up to `limit` may hold further lines. Nothing
+// for any other line, and for one whose block is not good: those are AddByFields' to read.
+std::optional<RegistryLineLoader::PlainRecord> RegistryLineLoader::ReadPlainIpv4Record(
+    const char* begin, const char* limit) const {
+  const char* next = begin;
+  const std::size_t word = word_.size();
+  if (static_cast<std::size_t>(limit - next) <= word || next[word] != '|') {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < word; ++i) {
+    if (next[i] != word_[i]) {
+      return std::nullopt;
+    }
+  }
+  next += word + 1;
+  PlainRecord record;
+  const char* const cc_end = FieldEnd(next, limit);
+  record.cc = std::string_view(next, static_cast<std::size_t>(cc_end - next));
+  next = cc_end;
+  constexpr std::string_view kIpv4 = "|ipv4|";
+  if (record.cc == "*" || static_cast<std::size_t>(limit - next) < kIpv4.size() ||
+      std::string_view(next, kIpv4.size()) != kIpv4) {
+    return std::nullopt;
+  }
+  next += kIpv4.size();
+
+  // The start: four parts of one to three digits, each at most 255, between three dots.
+  std::uint32_t start = 0;
+  for (int part = 0; part < 4; ++part) {
+    std::uint32_t number = 0;
+    const char* const digits = next;
+    while (next != limit && IsAsciiDigit(*next) && next - digits < 3) {
+      number = number * 10 + static_cast<std::uint32_t>(*next - '0');
+      ++next;
+    }
+    const char separator = part < 3 ? '.' : '|';
+    if (next == digits || number > 255 || next == limit || *next != separator) {
+      return std::nullopt;
+    }
+    ++next;
+    start = (start << 8) | number;
+  }
+
+  // The value: one to ten digits, 1 to 2^31 - 1, the block within the address space.
+  std::uint64_t value = 0;
+  const char* const value_digits = next;
+  while (next != limit && IsAsciiDigit(*next) && next - value_digits < 10) {
+    value = value * 10 + static_cast<std::uint64_t>(*next - '0');
+    ++next;
+  }
+  if (next == value_digits || next == limit || *next != '|' || value == 0 ||
+      value > kLargestValue || start + value > kAddressSpace) {
+    return std::nullopt;
+  }
+  ++next;
+
+  // The date, eight digits kept as their number, and the status up to the next field.
+  constexpr std::size_t kDateDigits = 8;
+  if (static_cast<std::size_t>(limit - next) <= kDateDigits || next[kDateDigits] != '|') {
+    return std::nullopt;
+  }
+  const auto date = EightDigits(next);
+  if (!date) {
+    return std::nullopt;
+  }
+  next += kDateDigits + 1;
+  record.status_end = FieldEnd(next, limit);
+  record.status = std::string_view(next, static_cast<std::size_t>(record.status_end - next));
+  record.start = start;
+  record.value = static_cast<std::uint32_t>(value);
+  record.date = *date;
+  return record;
+}
+
+void RegistryLineLoader::AddPlainIpv4Record(const PlainRecord& record, std::size_t line_number) {
+  ++report_.registry_lines;
+  ++report_.records;
+  ++report_.ipv4_records;
+  AddressBlock block;
+  block.start = record.start;
+  block.value = record.value;
+  block.cc = table_.IdOfCode(record.cc);
+  block.line = static_cast<std::uint32_t>(line_number);
+  block.registry = registry_;
+  block.date = BlockTable::kDateNumber | record.date;
+  block.status = table_.IdOfDetail(record.status);
+  table_.rows.push_back(block);
+  ++report_.rows;
+}
+
 void RegistryLineLoader::Add(std::string_view line, std::size_t line_number) {
+  const char* const end = line.data() + line.size();
+  // A line given whole may hold a CR or LF inside its last field, which is part of the field.
+  const auto record = ReadPlainIpv4Record(line.data(), end);
+  if (record && (record->status_end == end || *record->status_end == '|')) {
+    AddPlainIpv4Record(*record, line_number);
+  } else {
+    AddByFields(line, line_number);
+  }
+}
+
+std::size_t RegistryLineLoader::AddLines(std::string_view text) {
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  std::size_t line_number = 0;
+  while (next != end) {
+    ++line_number;
+    const auto record = ReadPlainIpv4Record(next, end);
+    const char* line_end = record ? record->status_end : next;
+    if (line_end != end && !IsLineEnd(*line_end)) {
+      line_end = std::find_if(line_end, end, IsLineEnd);
+    }
+    if (record) {
+      AddPlainIpv4Record(*record, line_number);
+    } else {
+      AddByFields(std::string_view(next, static_cast<std::size_t>(line_end - next)), line_number);
+    }
+    if (line_end == end) {
+      break;
+    }
+    next = line_end + (*line_end == '\r' && line_end + 1 != end && line_end[1] == '\n' ? 2 : 1);
+  }
+  return line_number;
+}
+
+void RegistryLineLoader::AddByFields(std::string_view line, std::size_t line_number) {
   // Fields are taken one at a time, so that the many lines that are not IPv4 records are let go
   // after their first few.
   FieldCursor fields(line, '|');

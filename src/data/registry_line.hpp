@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,9 +29,30 @@ class RegistryLineLoader {
  public:
   RegistryLineLoader(std::size_t registry, BlockTable& table, FileReport& report);
 
+  // Reads the common shape of an IPv4 record in one pass, and any other line by its fields;
+  // what either gives is what AddByFields gives.
   void Add(std::string_view line, std::size_t line_number);
 
+  // The same for each line of `text` (see LineSplitter for where lines end), numbered from 1;
+  // the common records are read without finding their lines' ends first. Gives the count of
+  // lines.
+  std::size_t AddLines(std::string_view text);
+
+  // Reads the line by its fields, one at a time.
+  void AddByFields(std::string_view line, std::size_t line_number);
+
  private:
+  struct PlainRecord {
+    std::string_view cc;
+    std::string_view status;
+    const char* status_end = nullptr;  // where the status stops: '|', a line end or the limit
+    std::uint32_t start = 0;
+    std::uint32_t value = 0;
+    std::uint32_t date = 0;
+  };
+  [[nodiscard]] std::optional<PlainRecord> ReadPlainIpv4Record(const char* begin,
+                                                               const char* limit) const;
+  void AddPlainIpv4Record(const PlainRecord& record, std::size_t line_number);
   template <typename Block>
   void AddRow(Expected<Block, std::string> block, std::vector<Block>& rows, std::size_t& row_count,
               std::string_view cc, std::span<const std::string_view> rest, std::size_t line_number);

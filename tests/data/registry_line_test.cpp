@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "base/line_splitter.hpp"
 #include "data/data_folder.hpp"
 
 namespace zorvik {
@@ -227,6 +232,157 @@ TEST(RegistryLine, DatesAndStatusesAreKeptAsTheyStand) {
   EXPECT_EQ(table.StatusOf(table.rows[1]), "");
   EXPECT_EQ(table.DateOf(table.rows[2]), "");
   EXPECT_EQ(table.rows[0].cc, table.rows[2].cc);
+}
+
+// A line built from fields near the edges of what a record may hold, then bent a byte at a
+// time.
+std::string RandomRecordLine(std::mt19937& random) {
+  static const std::vector<std::vector<std::string>> choices = {
+      {"arin", "arin", "arin", "ARIN", "apnic", "arinx", "", "2.3"},
+      {"US", "JP", "", "*", "U", "USA", "u|s"},
+      {"ipv4", "ipv4", "ipv4", "ipv6", "asn", "IPV4", "ipv", "ipv44"},
+      {"8.0.0.0", "255.255.255.0", "1.2.3.4", "0.0.0.0", "01.002.3.4", "000.0.0.255", "1.2.3",
+       "1.2.3.4.5", "256.0.0.0", "1..2.3", "0000.1.2.3", " 1.2.3.4", "1.2.3.4 ",
+       "2001:db8::", "4294967295", "1"},
+      {"256", "1", "0", "2147483647", "2147483648", "4294967296", "0000000256", "00000000256",
+       "99999999999", "+1", "", "1 ", "16777216", "32"},
+      {"20260213", "00000000", "99999999", "2026021", "202602130", "2026021x", "", "-2026021",
+       "2026021:", "2026/213", "\x32\x30\xb2\x36\x30\x32\x31\x33"},
+      {"allocated", "assigned", "", "available", std::string(BlockTable::kMaxDetail + 6, 's')},
+      {"", "extra", "e|f"},
+  };
+  static const std::string bent_bytes = "0123456789.|*:aipv4 \t+-\r\n\xc3";
+  const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
+    return from[random() % from.size()];
+  };
+  std::string line;
+  if (random() % 2 == 0) {
+    // A good record, as nearly all lines are, before it is bent.
+    line = "arin|" + pick({"US", "JP", "", "USA"}) + "|ipv4|" +
+           pick({"8.0.0.0", "255.255.255.0", "0.0.0.0", "01.002.3.4", "255.255.255.255"}) + '|' +
+           pick({"256", "1", "2147483647", "0000000256"}) + '|' +
+           pick({"20260213", "00000000", "19991231", "2026021:"}) + '|' +
+           pick({"allocated", "assigned", ""}) + pick({"", "", "|", "|extra"});
+  } else {
+    line = pick(choices[0]);
+    const std::size_t fields = 1 + random() % choices.size();
+    for (std::size_t field = 1; field < fields; ++field) {
+      line += '|' + pick(choices[field]);
+    }
+  }
+  for (unsigned bends = random() % 4; bends > 0 && !line.empty(); --bends) {
+    const std::size_t at = random() % line.size();
+    switch (random() % 4) {
+      case 0:
+        line[at] = bent_bytes[random() % bent_bytes.size()];
+        break;
+      case 1:
+        line.erase(at, 1);
+        break;
+      case 2:
+        line.insert(line.begin() + static_cast<std::ptrdiff_t>(at),
+                    bent_bytes[random() % bent_bytes.size()]);
+        break;
+      default:
+        line.resize(at);
+        break;
+    }
+  }
+  return line;
+}
+
+// What two loaders gave, row for row, id for id, and report for report.
+void ExpectSameLoad(const BlockTable& table, const FileReport& report,
+                    const BlockTable& expected_table, const FileReport& expected_report) {
+  const auto same_blocks = [](const AddressBlock& a, const AddressBlock& b) {
+    return std::tie(a.cc, a.start, a.value, a.line, a.registry, a.date, a.status) ==
+           std::tie(b.cc, b.start, b.value, b.line, b.registry, b.date, b.status);
+  };
+  EXPECT_TRUE(std::equal(table.rows.begin(), table.rows.end(), expected_table.rows.begin(),
+                         expected_table.rows.end(), same_blocks));
+  EXPECT_TRUE(std::equal(table.asn_rows.begin(), table.asn_rows.end(),
+                         expected_table.asn_rows.begin(), expected_table.asn_rows.end(),
+                         same_blocks));
+  ASSERT_EQ(table.ipv6_rows.size(), expected_table.ipv6_rows.size());
+  for (std::size_t i = 0; i < table.ipv6_rows.size(); ++i) {
+    const Ipv6Block& a = table.ipv6_rows[i];
+    const Ipv6Block& b = expected_table.ipv6_rows[i];
+    EXPECT_TRUE(
+        std::tie(a.start.high, a.start.low, a.prefix_length, a.cc, a.line, a.date, a.status) ==
+        std::tie(b.start.high, b.start.low, b.prefix_length, b.cc, b.line, b.date, b.status));
+  }
+  EXPECT_EQ(table.codes, expected_table.codes);
+  EXPECT_EQ(table.details, expected_table.details);
+  EXPECT_EQ(report.skipped_count, expected_report.skipped_count);
+  ASSERT_EQ(report.skipped.size(), expected_report.skipped.size());
+  for (std::size_t i = 0; i < report.skipped.size(); ++i) {
+    EXPECT_EQ(report.skipped[i].line, expected_report.skipped[i].line);
+    EXPECT_EQ(report.skipped[i].reason, expected_report.skipped[i].reason);
+  }
+  EXPECT_EQ(
+      std::tie(report.rows, report.ipv6_rows, report.asn_rows, report.registry_lines,
+               report.records, report.ipv4_records, report.stated.records, report.stated.ipv4),
+      std::tie(expected_report.rows, expected_report.ipv6_rows, expected_report.asn_rows,
+               expected_report.registry_lines, expected_report.records,
+               expected_report.ipv4_records, expected_report.stated.records,
+               expected_report.stated.ipv4));
+}
+
+// Each line read both ways in the same order, CR and LF inside lines included: the one-pass
+// reading of the common shape must leave every table, id and report as reading by fields does.
+TEST(RegistryLine, OnePassReadingGivesWhatReadingByFieldsGives) {
+  std::mt19937 random(11);
+  std::size_t rows = 0;
+  for (int run = 0; run < 40; ++run) {
+    BlockTable one_pass_table;
+    FileReport one_pass_report;
+    RegistryLineLoader one_pass(kArin, one_pass_table, one_pass_report);
+    BlockTable by_fields_table;
+    FileReport by_fields_report;
+    RegistryLineLoader by_fields(kArin, by_fields_table, by_fields_report);
+    for (std::size_t number = 1; number <= 500; ++number) {
+      const std::string line = RandomRecordLine(random);
+      one_pass.Add(line, number);
+      by_fields.AddByFields(line, number);
+      ASSERT_EQ(one_pass_table.rows.size(), by_fields_table.rows.size()) << line;
+      ASSERT_EQ(one_pass_report.skipped_count, by_fields_report.skipped_count) << line;
+    }
+    rows += one_pass_table.rows.size();
+    ExpectSameLoad(one_pass_table, one_pass_report, by_fields_table, by_fields_report);
+  }
+  EXPECT_GT(rows, 1000U);  // the common shape came up often enough to be tried
+}
+
+// The same for whole texts of such lines, with every kind of line end and none at the end:
+// the lines one pass finds, and their numbers, are those LineSplitter gives.
+TEST(RegistryLine, OnePassOverATextGivesWhatItsLinesReadByFieldsGive) {
+  const std::vector<std::string> line_ends = {"\n", "\n", "\r\n", "\r", "\n\n", "\r\r\n"};
+  std::mt19937 random(12);
+  for (int run = 0; run < 100; ++run) {
+    std::string text;
+    for (unsigned lines = random() % 60; lines > 0; --lines) {
+      text += RandomRecordLine(random);
+      text += line_ends[random() % line_ends.size()];
+    }
+    if (random() % 2 == 0) {
+      text += RandomRecordLine(random);
+    }
+    BlockTable one_pass_table;
+    FileReport one_pass_report;
+    RegistryLineLoader one_pass(kArin, one_pass_table, one_pass_report);
+    const std::size_t one_pass_lines = one_pass.AddLines(text);
+    BlockTable by_fields_table;
+    FileReport by_fields_report;
+    RegistryLineLoader by_fields(kArin, by_fields_table, by_fields_report);
+    LineSplitter splitter(text);
+    std::size_t by_fields_lines = 0;
+    std::string_view line;
+    while (splitter.Next(line)) {
+      by_fields.AddByFields(line, ++by_fields_lines);
+    }
+    EXPECT_EQ(one_pass_lines, by_fields_lines);
+    ExpectSameLoad(one_pass_table, one_pass_report, by_fields_table, by_fields_report);
+  }
 }
 
 }  // namespace
