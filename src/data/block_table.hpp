@@ -20,6 +20,8 @@ enum class RecordKind : std::uint8_t { kIpv4, kIpv6, kAsn };
 
 // One IPv4 allocation: the addresses start to start + value - 1. An AS-number record is kept
 // in the same form: the numbers start to start + value - 1.
+// Rows are written to the kept index as they lie in memory, so the records have no padding that
+// the compiler leaves unset: what would be padding is a member that is always zero.
 struct AddressBlock {
   CodeId cc = 0;              // the country code as in field 2, see BlockTable::codes
   std::uint32_t start = 0;    // field 4, converted when loading
@@ -27,6 +29,7 @@ struct AddressBlock {
                               // 1 to 2^32 - 1)
   std::uint32_t line = 0;     // the line of the registry file the block came from
   std::uint8_t registry = 0;  // index into kRegistryFiles
+  std::array<std::uint8_t, 3> unused{};
   // Fields 6 and 7, kept only to show where an answer comes from (see BlockTable::DateOf
   // and StatusOf).
   std::uint32_t date = 0;
@@ -54,6 +57,7 @@ struct Ipv6Block {
   std::uint32_t status = 0;
   std::uint8_t prefix_length = 0;  // 0 to 128
   std::uint8_t registry = 0;
+  std::array<std::uint8_t, 6> unused{};  // see AddressBlock
 
   // The last address of the prefix.
   [[nodiscard]] Ipv6Address last() const {

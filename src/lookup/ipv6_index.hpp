@@ -28,9 +28,11 @@ struct Ipv6Index {
   // start there; one comparison with it tells the owner, without a search's unforeseeable steps.
   static constexpr std::uint32_t kSplitAt = 0xC0000000U;
 
+  // No padding left unset, as the kept index writes these as they lie (see AddressBlock).
   struct Range {
     Ipv6Address start;
     std::uint32_t row;
+    std::uint32_t unused = 0;
   };
 
   // A table of 2^bits entries from `first_entry` on, one for each part of a prefix of `from`
@@ -40,6 +42,7 @@ struct Ipv6Index {
     std::uint32_t first_entry;
     std::uint8_t from;
     std::uint8_t bits;
+    std::uint16_t unused = 0;
   };
 
   SharedArray<Range> ranges;           // ascending by start; the first starts at ::

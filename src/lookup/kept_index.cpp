@@ -78,6 +78,12 @@ struct Header {
 };
 // No padding, whose bytes would be whatever the memory held: the same index is the same file.
 static_assert(std::has_unique_object_representations_v<Header>);
+static_assert(std::has_unique_object_representations_v<AddressBlock>);
+static_assert(std::has_unique_object_representations_v<Ipv6Block>);
+static_assert(std::has_unique_object_representations_v<BlockIndex::Range>);
+static_assert(std::has_unique_object_representations_v<BlockIndex::Prefix>);
+static_assert(std::has_unique_object_representations_v<Ipv6Index::Range>);
+static_assert(std::has_unique_object_representations_v<Ipv6Index::Node>);
 
 // The bytes the segment sums cover: from the end of the header to the sums themselves.
 std::span<const std::byte> SummedBytes(std::span<const std::byte> bytes, const Header& header) {
