@@ -1,5 +1,6 @@
 #include "cli/chunk_reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,26 +14,28 @@
 
 namespace zorvik {
 
-ChunkReader::ChunkReader(std::FILE* file, std::size_t longest_kept, std::size_t chunk_size)
+ChunkReader::ChunkReader(std::FILE* file, std::size_t longest_kept, std::size_t chunk_size,
+                         std::size_t first_chunk_size)
 #ifdef _WIN32
     : descriptor_(_fileno(file)),
 #else
     : descriptor_(fileno(file)),
 #endif
       longest_kept_(longest_kept),
-      chunk_size_(chunk_size) {
+      chunk_size_(chunk_size),
+      read_size_(first_chunk_size == 0 ? chunk_size : std::min(first_chunk_size, chunk_size)) {
 }
 
 std::size_t ChunkReader::ReadMore(std::string& chunk) {
   const std::size_t old_size = chunk.size();
   std::size_t got = 0;
   // The room is not cleared first: the read fills what is kept of it.
-  chunk.resize_and_overwrite(old_size + chunk_size_, [&](char* bytes, std::size_t) {
+  chunk.resize_and_overwrite(old_size + read_size_, [&](char* bytes, std::size_t) {
     for (;;) {
 #ifdef _WIN32
-      const int read_now = _read(descriptor_, bytes + old_size, static_cast<unsigned>(chunk_size_));
+      const int read_now = _read(descriptor_, bytes + old_size, static_cast<unsigned>(read_size_));
 #else
-      const ssize_t read_now = read(descriptor_, bytes + old_size, chunk_size_);
+      const ssize_t read_now = read(descriptor_, bytes + old_size, read_size_);
 #endif
       if (read_now < 0 && errno == EINTR) {
         continue;
@@ -59,7 +62,7 @@ std::size_t ChunkReader::PlaceCarry(std::string& storage) {
   // Room for the first read as well, so that it needs no other allocation, which could move
   // the bytes.
   storage.resize_and_overwrite(
-      kAlignment + carry_.size() + chunk_size_, [&](char* bytes, std::size_t) {
+      kAlignment + carry_.size() + read_size_, [&](char* bytes, std::size_t) {
         const auto read_at = reinterpret_cast<std::uintptr_t>(bytes + carry_.size());
         begin = (kAlignment - read_at % kAlignment) % kAlignment;
         std::memcpy(bytes + begin, carry_.data(), carry_.size());
@@ -91,6 +94,7 @@ std::optional<std::string_view> ChunkReader::Next(std::string& storage) {
       const std::size_t next_line = searched + new_line_end + 1;
       carry_.assign(storage, next_line, longest_kept_);
       dropping_ = storage.size() - next_line > longest_kept_;
+      read_size_ = std::min(chunk_size_, 2 * read_size_);  // for the next chunk
       return std::string_view(storage).substr(begin, next_line - begin);
     }
     if (storage.size() - begin > longest_kept_) {

@@ -30,6 +30,11 @@ namespace {
 
 // The most batches of answers written in one call.
 constexpr std::size_t kMostWrittenTogether = 16;
+// The size of the input's chunks, and of the first of them: its answers, the first written,
+// are ready a fraction of a millisecond after the open, while the writing of each of the
+// others still costs little for each byte.
+constexpr std::size_t kChunkSize = std::size_t{256} << 10;
+constexpr std::size_t kFirstChunkSize = std::size_t{16} << 10;
 
 // Writes batches of answers in order, the messages of each after its answers, so that a
 // message never splits an answer line and follows the line it is about.
@@ -324,7 +329,7 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
   AnswerWriter writer(streams, Tr("line"));
   // A cut line keeps two bytes more than an address line may have, so that it is still too
   // long once a CR at its end is taken off.
-  ChunkReader reader(in, kLongestInputLine + 2);
+  ChunkReader reader(in, kLongestInputLine + 2, kChunkSize, kFirstChunkSize);
   const AnswerFormatter formatter(database, streams.format);
   if (threads == 0) {
     threads = UsableProcessors();

@@ -338,18 +338,37 @@ bool IsRowOrNone(std::uint32_t value, std::size_t rows) {
   return value == BlockIndex::kNoRow || value < rows;
 }
 
-bool CodesAreKnown(const SharedArray<CodeId>& code_of_row, std::size_t rows, std::size_t codes) {
-  return code_of_row.size() == rows && std::all_of(code_of_row.begin(), code_of_row.end(),
-                                                   [&](CodeId code) { return code < codes; });
+// The `piece`th of `pieces` nearly equal slices of [0, count), so that the checks of an array's
+// values can be cut into parts that run side by side, each value in one of them.
+struct Slice {
+  std::size_t begin;
+  std::size_t end;
+};
+
+Slice SliceOf(std::size_t count, std::size_t piece, std::size_t pieces) {
+  return {count * piece / pieces, count * (piece + 1) / pieces};
 }
 
+template <typename T, typename Sound>
+bool AllInSlice(const SharedArray<T>& items, std::size_t piece, std::size_t pieces, Sound sound) {
+  const Slice slice = SliceOf(items.size(), piece, pieces);
+  return std::all_of(items.begin() + slice.begin, items.begin() + slice.end, sound);
+}
+
+// A range array is sound when its first range starts at the lowest address, each range's row is
+// a row or none and the starts ascend.
 template <typename Range>
-bool RangesAreSound(const SharedArray<Range>& ranges, std::size_t rows) {
+bool StartsAtLowest(const SharedArray<Range>& ranges) {
   using Start = std::remove_cvref_t<decltype(ranges[0].start)>;
-  if (ranges.empty() || !(ranges[0].start == Start{})) {
-    return false;
-  }
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
+  return !ranges.empty() && ranges[0].start == Start{};
+}
+
+// The rows and the starts of one slice, each start against the one before it, in the slice or not.
+template <typename Range>
+bool RangesAreSound(const SharedArray<Range>& ranges, std::size_t rows, std::size_t piece,
+                    std::size_t pieces) {
+  const Slice slice = SliceOf(ranges.size(), piece, pieces);
+  for (std::size_t i = slice.begin; i < slice.end; ++i) {
     if (!IsRowOrNone(ranges[i].row, rows) || (i > 0 && !(ranges[i - 1].start < ranges[i].start))) {
       return false;
     }
@@ -357,35 +376,50 @@ bool RangesAreSound(const SharedArray<Range>& ranges, std::size_t rows) {
   return true;
 }
 
-std::optional<BlockIndex> GetBlockIndex(const Reader& reader, Section first, std::size_t rows,
-                                        std::size_t codes) {
+// A block index's arrays, of the sizes their values need, the values not yet checked.
+std::optional<BlockIndex> GetBlockIndexArrays(const Reader& reader, Section first,
+                                              std::size_t rows) {
   auto ranges = reader.Get<BlockIndex::Range>(first);
   auto prefixes = reader.Get<BlockIndex::Prefix>(static_cast<Section>(first + 1));
   auto part_owners = reader.Get<std::uint32_t>(static_cast<Section>(first + 2));
   auto code_of_row = reader.Get<CodeId>(static_cast<Section>(first + 3));
   if (!ranges || !prefixes || !part_owners || !code_of_row || prefixes->size() != 1U << 16 ||
-      !RangesAreSound(*ranges, rows) || !CodesAreKnown(*code_of_row, rows, codes)) {
+      !StartsAtLowest(*ranges) || code_of_row->size() != rows) {
     return std::nullopt;
-  }
-  for (const BlockIndex::Prefix& prefix : *prefixes) {
-    const bool sound = prefix.parts == 0
-                           ? IsRowOrNone(prefix.row_or_first_part, rows)
-                           : prefix.parts >= 2 && prefix.parts <= 1U << 16 &&
-                                 std::has_single_bit(prefix.parts) &&
-                                 prefix.parts <= part_owners->size() &&
-                                 prefix.row_or_first_part <= part_owners->size() - prefix.parts;
-    if (!sound) {
-      return std::nullopt;
-    }
-  }
-  for (const std::uint32_t owner : *part_owners) {
-    if (!IsRowOrNone(owner, rows) &&
-        (owner < BlockIndex::kSearchFrom || owner - BlockIndex::kSearchFrom >= ranges->size())) {
-      return std::nullopt;
-    }
   }
   return BlockIndex{std::move(*ranges), std::move(*prefixes), std::move(*part_owners),
                     std::move(*code_of_row)};
+}
+
+// Whether the values of the `piece`th of `pieces` slices of each array are sound: the index is
+// when those of every slice are.
+bool BlockIndexSliceIsSound(const BlockIndex& index, std::size_t rows, std::size_t codes,
+                            std::size_t piece, std::size_t pieces) {
+  const std::size_t parts = index.part_owners.size();
+  const std::size_t ranges = index.ranges.size();
+  return RangesAreSound(index.ranges, rows, piece, pieces) &&
+         AllInSlice(index.code_of_row, piece, pieces, [&](CodeId code) { return code < codes; }) &&
+         AllInSlice(index.prefixes, piece, pieces,
+                    [&](const BlockIndex::Prefix& prefix) {
+                      return prefix.parts == 0
+                                 ? IsRowOrNone(prefix.row_or_first_part, rows)
+                                 : prefix.parts >= 2 && prefix.parts <= 1U << 16 &&
+                                       std::has_single_bit(prefix.parts) && prefix.parts <= parts &&
+                                       prefix.row_or_first_part <= parts - prefix.parts;
+                    }) &&
+         AllInSlice(index.part_owners, piece, pieces, [&](std::uint32_t owner) {
+           return IsRowOrNone(owner, rows) ||
+                  (owner >= BlockIndex::kSearchFrom && owner - BlockIndex::kSearchFrom < ranges);
+         });
+}
+
+std::optional<BlockIndex> GetBlockIndex(const Reader& reader, Section first, std::size_t rows,
+                                        std::size_t codes) {
+  auto index = GetBlockIndexArrays(reader, first, rows);
+  if (!index || !BlockIndexSliceIsSound(*index, rows, codes, 0, 1)) {
+    return std::nullopt;
+  }
+  return index;
 }
 
 bool IsCodeOrNone(std::uint32_t code, std::size_t codes) {
@@ -403,9 +437,9 @@ bool SoundCodePrefix(std::uint32_t entry, std::size_t parts, std::size_t codes) 
          (std::size_t{1} << part_bits) <= parts - first;
 }
 
-// The code index, every value checked; an empty one when the file holds none (the answers then
-// come from the block index).
-std::optional<CodeIndex> GetCodeIndex(const Reader& reader, std::size_t codes) {
+// The code index's arrays, of the sizes their values need; both empty when the file holds no
+// code index (the answers then come from the block index).
+std::optional<CodeIndex> GetCodeIndexArrays(const Reader& reader, std::size_t codes) {
   auto prefixes = reader.Get<std::uint32_t>(kCodePrefixes);
   auto parts = reader.Get<std::uint16_t>(kCodeParts);
   if (!prefixes || !parts) {
@@ -418,63 +452,90 @@ std::optional<CodeIndex> GetCodeIndex(const Reader& reader, std::size_t codes) {
   if (prefixes->size() != 1U << 16 || codes > CodeIndex::kNoCode) {
     return std::nullopt;
   }
-  const bool sound = std::all_of(prefixes->begin(), prefixes->end(),
-                                 [&](std::uint32_t entry) {
-                                   return SoundCodePrefix(entry, parts->size(), codes);
-                                 }) &&
-                     std::all_of(parts->begin(), parts->end(), [&](std::uint16_t part) {
-                       return part == CodeIndex::kAskRows || IsCodeOrNone(part, codes);
-                     });
-  if (!sound) {
-    return std::nullopt;
-  }
   return CodeIndex{std::move(*prefixes), std::move(*parts)};
 }
 
-std::optional<Ipv6Index> GetIpv6Index(const Reader& reader, std::size_t rows, std::size_t codes) {
+bool CodeIndexSliceIsSound(const CodeIndex& index, std::size_t codes, std::size_t piece,
+                           std::size_t pieces) {
+  return AllInSlice(index.prefixes, piece, pieces,
+                    [&](std::uint32_t entry) {
+                      return SoundCodePrefix(entry, index.parts.size(), codes);
+                    }) &&
+         AllInSlice(index.parts, piece, pieces, [&](std::uint16_t part) {
+           return part == CodeIndex::kAskRows || IsCodeOrNone(part, codes);
+         });
+}
+
+// The code index, every value checked.
+std::optional<CodeIndex> GetCodeIndex(const Reader& reader, std::size_t codes) {
+  auto index = GetCodeIndexArrays(reader, codes);
+  if (!index || !CodeIndexSliceIsSound(*index, codes, 0, 1)) {
+    return std::nullopt;
+  }
+  return index;
+}
+
+// The IPv6 index's arrays, of the sizes their values need, the values not yet checked.
+std::optional<Ipv6Index> GetIpv6IndexArrays(const Reader& reader, std::size_t rows) {
   auto ranges = reader.Get<Ipv6Index::Range>(kIpv6Ranges);
   auto entries = reader.Get<std::uint32_t>(kIpv6Entries);
   auto nodes = reader.Get<Ipv6Index::Node>(kIpv6Nodes);
   auto code_of_row = reader.Get<CodeId>(kIpv6Codes);
   if (!ranges || !entries || !nodes || !code_of_row || entries->size() < 1U << 16 ||
-      !RangesAreSound(*ranges, rows) || !CodesAreKnown(*code_of_row, rows, codes)) {
+      !StartsAtLowest(*ranges) || code_of_row->size() != rows) {
     return std::nullopt;
   }
+  return Ipv6Index{std::move(*ranges), std::move(*entries), std::move(*nodes),
+                   std::move(*code_of_row)};
+}
+
+// The values of one slice of the ranges, the codes and the top table's entries, and of each
+// node its place and one slice of its entries: every slice checks every node's place, so that
+// none of them reads past the entries whatever the others find.
+bool Ipv6IndexSliceIsSound(const Ipv6Index& index, std::size_t rows, std::size_t codes,
+                           std::size_t piece, std::size_t pieces) {
+  const SharedArray<std::uint32_t>& entries = index.entries;
+  const SharedArray<Ipv6Index::Node>& nodes = index.nodes;
   // An entry is a row, none, a split between two ranges, a search from a range, or a node; a
   // node's entries lead only to nodes after it, so that every search ends.
   const auto sound_entry = [&](std::uint32_t entry, std::size_t first_node) {
     if (entry >= Ipv6Index::kSplitAt) {
       return entry == Ipv6Index::kNoRow ||
-             entry - Ipv6Index::kSplitAt + std::size_t{1} < ranges->size();
+             entry - Ipv6Index::kSplitAt + std::size_t{1} < index.ranges.size();
     }
     if (entry >= Ipv6Index::kSearchFrom) {
-      return entry - Ipv6Index::kSearchFrom < ranges->size();
+      return entry - Ipv6Index::kSearchFrom < index.ranges.size();
     }
     if (entry >= Ipv6Index::kNode) {
-      return entry - Ipv6Index::kNode >= first_node && entry - Ipv6Index::kNode < nodes->size();
+      return entry - Ipv6Index::kNode >= first_node && entry - Ipv6Index::kNode < nodes.size();
     }
     return entry < rows;
   };
-  for (std::size_t entry = 0; entry < 1U << 16; ++entry) {
-    if (!sound_entry((*entries)[entry], 0)) {
-      return std::nullopt;
+  if (!RangesAreSound(index.ranges, rows, piece, pieces) ||
+      !AllInSlice(index.code_of_row, piece, pieces, [&](CodeId code) { return code < codes; })) {
+    return false;
+  }
+  const Slice top = SliceOf(std::size_t{1} << 16, piece, pieces);
+  for (std::size_t entry = top.begin; entry < top.end; ++entry) {
+    if (!sound_entry(entries[entry], 0)) {
+      return false;
     }
   }
-  for (std::size_t node = 0; node < nodes->size(); ++node) {
-    const Ipv6Index::Node& place = (*nodes)[node];
+  for (std::size_t node = 0; node < nodes.size(); ++node) {
+    const Ipv6Index::Node& place = nodes[node];
     if (place.bits < 1 || place.bits > 32 || place.from + place.bits > 64 ||
-        place.first_entry > entries->size() ||
-        (std::size_t{1} << place.bits) > entries->size() - place.first_entry) {
-      return std::nullopt;
+        place.first_entry > entries.size() ||
+        (std::size_t{1} << place.bits) > entries.size() - place.first_entry) {
+      return false;
     }
-    for (std::size_t entry = 0; entry < std::size_t{1} << place.bits; ++entry) {
-      if (!sound_entry((*entries)[place.first_entry + entry], node + 1)) {
-        return std::nullopt;
+    const Slice own = SliceOf(std::size_t{1} << place.bits, piece, pieces);
+    for (std::size_t entry = own.begin; entry < own.end; ++entry) {
+      if (!sound_entry(entries[place.first_entry + entry], node + 1)) {
+        return false;
       }
     }
   }
-  return Ipv6Index{std::move(*ranges), std::move(*entries), std::move(*nodes),
-                   std::move(*code_of_row)};
+  return true;
 }
 
 template <typename Block>
@@ -858,25 +919,31 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
       names->size() != codes->size()) {
     return std::nullopt;
   }
+  auto index = GetBlockIndexArrays(reader, kIpv4Ranges, rows->size());
+  auto code_index = GetCodeIndexArrays(reader, codes->size());
+  auto ipv6_index = GetIpv6IndexArrays(reader, ipv6_rows->size());
+  if (!index || !code_index || !ipv6_index) {
+    return std::nullopt;
+  }
   // The sums and the checks of the values are passes over arrays of a few megabytes each,
   // independent of each other, so they run side by side; an index that fails any is not used,
-  // and every check stays within the bytes whatever they hold.
+  // and every check stays within the bytes whatever they hold. The longest passes, the sums and
+  // the checks of the IPv6, IPv4 and code indexes, are cut into slices of a fraction of a
+  // millisecond, so that the threads end close together.
   const unsigned threads = std::min(UsableProcessors(), kMostCheckingThreads);
   const std::size_t segments = (summed.size() + kSegmentSize - 1) / kSegmentSize;
   const std::size_t slices = std::min<std::size_t>(segments, 2 * std::size_t{threads});
+  const std::size_t pieces = 2 * std::size_t{threads};
   std::vector<char> slice_sound(slices, 0);
+  std::vector<char> piece_sound(3 * pieces, 0);
   bool rows_sound = false;
   bool ipv6_rows_sound = false;
   bool asn_rows_sound = false;
-  std::optional<BlockIndex> index;
-  std::optional<CodeIndex> code_index;
-  std::optional<Ipv6Index> ipv6_index;
   std::optional<BlockIndex> asn_index;
-  // The longest checks first, the IPv6 index's and the IPv4 index's, so that the others and
-  // the slices of the sums fill the threads around them.
+  // The longest first, so that the shorter ones fill the threads around them.
   std::vector<std::function<void()>> checks = {
-      [&] { ipv6_index = GetIpv6Index(reader, ipv6_rows->size(), codes->size()); },
-      [&] { index = GetBlockIndex(reader, kIpv4Ranges, rows->size(), codes->size()); },
+      [&] { asn_index = GetBlockIndex(reader, kAsnRanges, asn_rows->size(), codes->size()); },
+      [&] { rows_sound = RowsAreSound(*rows, details->size()); },
   };
   for (std::size_t slice = 0; slice < slices; ++slice) {
     checks.emplace_back([&, slice] {
@@ -884,24 +951,41 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
           SegmentsMatch(summed, sums, slice * segments / slices, (slice + 1) * segments / slices));
     });
   }
-  checks.insert(
-      checks.end(),
-      {
-          [&] { code_index = GetCodeIndex(reader, codes->size()); },
-          [&] { rows_sound = RowsAreSound(*rows, details->size()); },
-          [&] { asn_index = GetBlockIndex(reader, kAsnRanges, asn_rows->size(), codes->size()); },
-          [&] {
-            ipv6_rows_sound =
-                RowsAreSound(*ipv6_rows, details->size()) &&
-                std::all_of(ipv6_rows->begin(), ipv6_rows->end(),
-                            [](const Ipv6Block& block) { return block.prefix_length <= 128; });
-          },
-          [&] { asn_rows_sound = RowsAreSound(*asn_rows, details->size()); },
-      });
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    checks.emplace_back([&, piece] {
+      piece_sound[piece] =
+          Ipv6IndexSliceIsSound(*ipv6_index, ipv6_rows->size(), codes->size(), piece, pieces);
+    });
+  }
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    checks.emplace_back([&, piece] {
+      piece_sound[pieces + piece] =
+          BlockIndexSliceIsSound(*index, rows->size(), codes->size(), piece, pieces);
+    });
+  }
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    checks.emplace_back([&, piece] {
+      piece_sound[2 * pieces + piece] =
+          CodeIndexSliceIsSound(*code_index, codes->size(), piece, pieces);
+    });
+  }
+  checks.insert(checks.end(),
+                {
+                    [&] {
+                      ipv6_rows_sound = RowsAreSound(*ipv6_rows, details->size()) &&
+                                        std::all_of(ipv6_rows->begin(), ipv6_rows->end(),
+                                                    [](const Ipv6Block& block) {
+                                                      return block.prefix_length <= 128;
+                                                    });
+                    },
+                    [&] { asn_rows_sound = RowsAreSound(*asn_rows, details->size()); },
+                });
   RunSideBySide(checks, threads);
-  if (!std::all_of(slice_sound.begin(), slice_sound.end(), [](char sound) { return sound != 0; }) ||
-      !rows_sound || !ipv6_rows_sound || !asn_rows_sound || !index || !code_index || !ipv6_index ||
-      !asn_index) {
+  const auto all_sound = [](const std::vector<char>& sound) {
+    return std::all_of(sound.begin(), sound.end(), [](char each) { return each != 0; });
+  };
+  if (!all_sound(slice_sound) || !all_sound(piece_sound) || !rows_sound || !ipv6_rows_sound ||
+      !asn_rows_sound || !asn_index) {
     return std::nullopt;
   }
   AddressDatabase database;

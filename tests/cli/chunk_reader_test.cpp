@@ -45,8 +45,10 @@ TEST(ChunkReader, GivesEveryLineInBoundedChunks) {
       }
     }
     const std::size_t chunk_size = 1 + random() % 16;
+    // Smaller reads for the first chunks, growing to the chunk size, or none.
+    const std::size_t first_chunk_size = random() % (chunk_size + 1);
     const TempFile file = FileHolding(input);
-    ChunkReader reader(file.get(), kLongestKept, chunk_size);
+    ChunkReader reader(file.get(), kLongestKept, chunk_size, first_chunk_size);
     std::string storage;
     std::string all;
     bool ended_without_line_end = false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -620,6 +621,107 @@ TEST_F(KeptIndex, AnIpv4OpenAnswersEveryAddressAsTheWholeIndexDoes) {
     const std::span<const std::uint32_t> asked(addresses.data() + at % 1000, 64);
     EXPECT_TRUE(!database || same_answers(*database, asked)) << "byte " << at;
     damaged[at] = good[at];
+  }
+}
+
+// The whole open checks its arrays in slices side by side, two for each thread; a value out of
+// bounds is refused wherever it lies, the edges of every slicing among them, and a range that
+// does not ascend is refused where it meets the range before it across an edge.
+TEST_F(KeptIndex, AWholeOpenRefusesAValueOutOfBoundsAtEveryEdgeOfItsSlices) {
+  const auto made = MakeRandomIndex(1717);
+  ASSERT_TRUE(made.has_value());
+  const FolderStamps& stamps = made->stamps;
+  std::vector<std::byte> bytes = made->bytes;
+  const auto read = ReadKeptIndex(bytes, nullptr, stamps);
+  ASSERT_TRUE(read.has_value());
+  const AddressDatabase& index = *read;
+  ASSERT_GT(index.ipv6_index.nodes.size(), 100U);
+  const auto rows = static_cast<std::uint32_t>(index.rows.size());
+  const auto ipv6_rows = static_cast<std::uint32_t>(index.ipv6_rows.size());
+  const auto codes = static_cast<std::uint32_t>(index.codes.size());
+  // The node with the most entries, whose own table is cut into slices too.
+  const Ipv6Index::Node widest = *std::max_element(
+      index.ipv6_index.nodes.begin(), index.ipv6_index.nodes.end(),
+      [](const Ipv6Index::Node& a, const Ipv6Index::Node& b) { return a.bits < b.bits; });
+  ASSERT_GE(widest.bits, 3);
+
+  // Where in the bytes a value lies, the bytes being those the database was read from.
+  const auto offset_of = [&](const void* value) {
+    return static_cast<std::size_t>(static_cast<const std::byte*>(value) - bytes.data());
+  };
+  const struct {
+    std::string_view name;
+    std::size_t count;                                // values in the array
+    std::function<std::size_t(std::size_t)> offset;   // of the value at a place
+    std::size_t size;                                 // of the value
+    std::function<std::uint64_t(std::size_t)> wrong;  // the value put there
+  } cases[] = {
+      {"an IPv4 range's row", index.index.ranges.size(),
+       [&](std::size_t at) { return offset_of(&index.index.ranges[at].row); }, 4,
+       [&](std::size_t) { return rows; }},
+      {"an IPv4 range's start, the same as the one before", index.index.ranges.size() - 1,
+       [&](std::size_t at) { return offset_of(&index.index.ranges[at + 1].start); }, 4,
+       [&](std::size_t at) { return index.index.ranges[at].start; }},
+      {"an IPv4 prefix's row", index.index.prefixes.size(),
+       [&](std::size_t at) { return offset_of(&index.index.prefixes[at]); }, 8,
+       [&](std::size_t) { return rows; }},
+      {"an IPv4 part's owner", index.index.part_owners.size(),
+       [&](std::size_t at) { return offset_of(&index.index.part_owners[at]); }, 4,
+       [&](std::size_t) { return rows; }},
+      {"an IPv4 row's code", index.index.code_of_row.size(),
+       [&](std::size_t at) { return offset_of(&index.index.code_of_row[at]); }, sizeof(CodeId),
+       [&](std::size_t) { return codes; }},
+      {"a code index prefix", index.code_index.prefixes.size(),
+       [&](std::size_t at) { return offset_of(&index.code_index.prefixes[at]); }, 4,
+       [&](std::size_t) { return CodeIndex::kWhole | codes; }},
+      {"a code index part", index.code_index.parts.size(),
+       [&](std::size_t at) { return offset_of(&index.code_index.parts[at]); }, 2,
+       [&](std::size_t) { return codes; }},
+      {"an IPv6 range's row", index.ipv6_index.ranges.size(),
+       [&](std::size_t at) { return offset_of(&index.ipv6_index.ranges[at].row); }, 4,
+       [&](std::size_t) { return ipv6_rows; }},
+      {"an IPv6 row's code", index.ipv6_index.code_of_row.size(),
+       [&](std::size_t at) { return offset_of(&index.ipv6_index.code_of_row[at]); }, sizeof(CodeId),
+       [&](std::size_t) { return codes; }},
+      {"an entry of the IPv6 top table", std::size_t{1} << 16,
+       [&](std::size_t at) { return offset_of(&index.ipv6_index.entries[at]); }, 4,
+       [&](std::size_t) { return ipv6_rows; }},
+      {"an entry of the widest IPv6 node", std::size_t{1} << widest.bits,
+       [&](std::size_t at) {
+         return offset_of(&index.ipv6_index.entries[widest.first_entry + at]);
+       },
+       4, [&](std::size_t) { return ipv6_rows; }},
+      {"an IPv6 node's entry that leads back to the top node", std::size_t{1} << widest.bits,
+       [&](std::size_t at) {
+         return offset_of(&index.ipv6_index.entries[widest.first_entry + at]);
+       },
+       4, [&](std::size_t) { return Ipv6Index::kNode; }},
+  };
+  for (const auto& value : cases) {
+    SCOPED_TRACE(value.name);
+    ASSERT_GE(value.count, 8U);
+    // The first and the last value, and those on both sides of each edge of two to eight slices.
+    std::vector<std::size_t> places{0, value.count - 1};
+    for (std::size_t slices = 2; slices <= 8; ++slices) {
+      for (std::size_t edge = 1; edge < slices; ++edge) {
+        places.insert(places.end(), {value.count * edge / slices - 1, value.count * edge / slices});
+      }
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    // One copy, damaged and sealed for each place and mended after.
+    std::vector<std::byte> damaged = bytes;
+    for (const std::size_t place : places) {
+      const std::size_t at = value.offset(place);
+      const std::uint64_t wrong = value.wrong(place);
+      std::memcpy(damaged.data() + at, &wrong, value.size);
+      SealKeptIndex(damaged);
+      EXPECT_FALSE(ReadKeptIndex(damaged, nullptr, stamps).has_value()) << "value " << place;
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), value.size,
+                  damaged.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    SealKeptIndex(damaged);
+    EXPECT_TRUE(ReadKeptIndex(damaged, nullptr, stamps).has_value());
   }
 }
 
