@@ -953,20 +953,20 @@ std::optional<AddressDatabase> ReadKeptIndex(std::span<const std::byte> bytes,
   }
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     checks.emplace_back([&, piece] {
-      piece_sound[piece] =
-          Ipv6IndexSliceIsSound(*ipv6_index, ipv6_rows->size(), codes->size(), piece, pieces);
+      piece_sound[piece] = static_cast<char>(
+          Ipv6IndexSliceIsSound(*ipv6_index, ipv6_rows->size(), codes->size(), piece, pieces));
     });
   }
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     checks.emplace_back([&, piece] {
-      piece_sound[pieces + piece] =
-          BlockIndexSliceIsSound(*index, rows->size(), codes->size(), piece, pieces);
+      piece_sound[pieces + piece] = static_cast<char>(
+          BlockIndexSliceIsSound(*index, rows->size(), codes->size(), piece, pieces));
     });
   }
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     checks.emplace_back([&, piece] {
       piece_sound[2 * pieces + piece] =
-          CodeIndexSliceIsSound(*code_index, codes->size(), piece, pieces);
+          static_cast<char>(CodeIndexSliceIsSound(*code_index, codes->size(), piece, pieces));
     });
   }
   checks.insert(checks.end(),
