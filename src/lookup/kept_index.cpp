@@ -489,6 +489,12 @@ std::optional<Ipv6Index> GetIpv6IndexArrays(const Reader& reader, std::size_t ro
                    std::move(*code_of_row)};
 }
 
+// Whether a node's table lies within the entries and within the address's first word.
+bool NodeIsPlaced(const Ipv6Index::Node& node, std::size_t entries) {
+  return node.bits >= 1 && node.bits <= 32 && node.from + node.bits <= 64 &&
+         node.first_entry <= entries && (std::size_t{1} << node.bits) <= entries - node.first_entry;
+}
+
 // The values of one slice of the ranges, the codes and the top table's entries, and of each
 // node its place and one slice of its entries: every slice checks every node's place, so that
 // none of them reads past the entries whatever the others find.
@@ -523,9 +529,7 @@ bool Ipv6IndexSliceIsSound(const Ipv6Index& index, std::size_t rows, std::size_t
   }
   for (std::size_t node = 0; node < nodes.size(); ++node) {
     const Ipv6Index::Node& place = nodes[node];
-    if (place.bits < 1 || place.bits > 32 || place.from + place.bits > 64 ||
-        place.first_entry > entries.size() ||
-        (std::size_t{1} << place.bits) > entries.size() - place.first_entry) {
+    if (!NodeIsPlaced(place, entries.size())) {
       return false;
     }
     const Slice own = SliceOf(std::size_t{1} << place.bits, piece, pieces);
@@ -644,6 +648,16 @@ bool CodeOfRowHolds(const SharedArray<CodeId>& code_of_row, SegmentCheck& check,
          (owner < code_of_row.size() && check.Holds(&code_of_row[owner], sizeof(CodeId)));
 }
 
+// `owner`, when its code lies in a checked segment and `index`'s own search finds it too.
+template <typename Index, typename Address>
+std::optional<std::uint32_t> ConfirmedOwner(const Index& index, SegmentCheck& check,
+                                            std::uint32_t owner, Address address) {
+  if (!CodeOfRowHolds(index.code_of_row, check, owner) || OwnerRow(index, address) != owner) {
+    return std::nullopt;
+  }
+  return owner;
+}
+
 // The owner row of `address` as OwnerRow finds it, reached through reads that are each checked
 // against the index's bounds and segment sums before their value is used; none when a check
 // fails or OwnerRow would find another row.
@@ -678,13 +692,7 @@ std::optional<std::uint32_t> CheckedOwnerRow(const BlockIndex& index, SegmentChe
     }
     owner = *row;
   }
-  if (!CodeOfRowHolds(index.code_of_row, check, owner)) {
-    return std::nullopt;
-  }
-  if (OwnerRow(index, address) != owner) {
-    return std::nullopt;
-  }
-  return owner;
+  return ConfirmedOwner(index, check, owner, address);
 }
 
 // The owner row of `address` as the IPv6 index's OwnerRow finds it, reached through reads that
@@ -708,9 +716,7 @@ std::optional<std::uint32_t> CheckedIpv6OwnerRow(const Ipv6Index& index, Segment
       return std::nullopt;
     }
     const Ipv6Index::Node node = index.nodes[at];
-    if (node.bits < 1 || node.bits > 32 || node.from + node.bits > 64 ||
-        node.first_entry > index.entries.size() ||
-        (std::size_t{1} << node.bits) > index.entries.size() - node.first_entry) {
+    if (!NodeIsPlaced(node, index.entries.size())) {
       return std::nullopt;
     }
     entry = &index.entries[node.first_entry + ((address.high << node.from) >> (64 - node.bits))];
@@ -735,13 +741,7 @@ std::optional<std::uint32_t> CheckedIpv6OwnerRow(const Ipv6Index& index, Segment
     }
     owner = *row;
   }
-  if (!CodeOfRowHolds(index.code_of_row, check, owner)) {
-    return std::nullopt;
-  }
-  if (OwnerRow(index, address) != owner) {
-    return std::nullopt;
-  }
-  return owner;
+  return ConfirmedOwner(index, check, owner, address);
 }
 
 // The code of `address` as CodeOfAddress finds it, reached through reads that are each
