@@ -289,32 +289,39 @@ Expected<AddressDatabase, LoadError> OpenAddressDatabase(const std::filesystem::
   }
 }
 
-Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(const std::filesystem::path& folder,
-                                                            const PlainQueries& queries) {
+namespace {
+
+// The database that `open` gives from the folder's kept index for its stamps; when it gives none,
+// OpenAddressDatabase's, which reports what is wrong.
+template <typename OpenKept>
+Expected<AddressDatabase, LoadError> OpenKeptOrWhole(const std::filesystem::path& folder,
+                                                     OpenKept open) {
   try {
     if (const auto stamps = StampsOfFolder(folder)) {
-      if (auto kept = OpenKeptIndexFor(folder, *stamps, queries)) {
+      if (auto kept = open(*stamps)) {
         return std::move(*kept);
       }
     }
   } catch (const std::exception&) {
-    // Opened the usual way below, which reports what is wrong.
+    // Opened the usual way below.
   }
   return OpenAddressDatabase(folder);
 }
 
+}  // namespace
+
+Expected<AddressDatabase, LoadError> OpenAddressDatabaseFor(const std::filesystem::path& folder,
+                                                            const PlainQueries& queries) {
+  return OpenKeptOrWhole(folder, [&](const FolderStamps& stamps) {
+    return OpenKeptIndexFor(folder, stamps, queries);
+  });
+}
+
 Expected<AddressDatabase, LoadError> OpenAddressDatabaseForIpv4(
     const std::filesystem::path& folder) {
-  try {
-    if (const auto stamps = StampsOfFolder(folder)) {
-      if (auto kept = OpenMapped(folder, *stamps, ReadKeptIpv4Index)) {
-        return std::move(*kept);
-      }
-    }
-  } catch (const std::exception&) {
-    // Opened the usual way below, which reports what is wrong.
-  }
-  return OpenAddressDatabase(folder);
+  return OpenKeptOrWhole(folder, [&](const FolderStamps& stamps) {
+    return OpenMapped(folder, stamps, ReadKeptIpv4Index);
+  });
 }
 
 }  // namespace zorvik
