@@ -118,6 +118,18 @@ std::string RandomApnic(std::mt19937& random) {
   return text;
 }
 
+// Copies the parts of `whole` that an open asks for into `buffer`, of the same size, adding
+// their bytes to `read`.
+KeptIndexFill CountedFillFrom(const std::vector<std::byte>& whole, std::vector<std::byte>& buffer,
+                              std::size_t& read) {
+  return [&whole, &buffer, &read](std::size_t offset, std::size_t length) {
+    std::copy_n(whole.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    read += length;
+    return true;
+  };
+}
+
 class KeptIndex : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -480,12 +492,7 @@ TEST_F(KeptIndex, AnOpenForSomeAddressesAnswersThemAsTheWholeIndexDoes) {
   EXPECT_TRUE(same_answers(*whole, addresses));
   std::vector<std::byte> buffer(good.size(), std::byte{0x5A});
   std::size_t read = 0;
-  const KeptIndexFill fill = [&](std::size_t offset, std::size_t length) {
-    std::copy_n(good.begin() + static_cast<std::ptrdiff_t>(offset), length,
-                buffer.begin() + static_cast<std::ptrdiff_t>(offset));
-    read += length;
-    return true;
-  };
+  const KeptIndexFill fill = CountedFillFrom(good, buffer, read);
   const std::span<const std::uint32_t> one(addresses.data() + 2, 1);
   const auto filled = ReadKeptIndexFor(buffer, nullptr, stamps, one, fill);
   ASSERT_TRUE(filled.has_value());
@@ -539,12 +546,7 @@ TEST_F(KeptIndex, AnOpenForSomeIpv6AddressesAndAsNumbersAnswersThemAsTheWholeInd
   // Read part by part: one IPv6 address and one AS number, with an IPv4 address.
   std::vector<std::byte> buffer(good.size(), std::byte{0x5A});
   std::size_t read = 0;
-  const KeptIndexFill fill = [&](std::size_t offset, std::size_t length) {
-    std::copy_n(good.begin() + static_cast<std::ptrdiff_t>(offset), length,
-                buffer.begin() + static_cast<std::ptrdiff_t>(offset));
-    read += length;
-    return true;
-  };
+  const KeptIndexFill fill = CountedFillFrom(good, buffer, read);
   const PlainQueries few{std::span(made->addresses).first(1),
                          std::span(made->ipv6_addresses).subspan(2, 1),
                          std::span(made->as_numbers).subspan(2, 1)};
