@@ -2,10 +2,12 @@
 // window whose title is the window's caption. Run under a bare X server (Xvfb), with DISPLAY
 // set, so that no window manager reparents the window or delays its mapping:
 //
-//   zorvik_window_shown RUNS PROGRAM [ARGUMENTS...]
+//   zorvik_window_shown RUNS PROGRAM...
 //
-// Prints each run's time and then the median and the best, in milliseconds, with the number of
-// processors the runs could use (set them with taskset, which the program inherits).
+// Several programs are started in turns, one start of each in every run, so that all of them
+// meet the machine in the same state. Prints each start's time and then, for each program, the
+// median and the best, in milliseconds, with the number of processors the starts could use (set
+// them with taskset, which the programs inherit).
 #include <sched.h>
 #include <spawn.h>
 #include <sys/select.h>
@@ -14,12 +16,14 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,12 +104,13 @@ bool HasCaption(const Display& display, xcb_window_t window, const std::string& 
 
 // One start of the program: the time from just before it is spawned until its main window is
 // mapped, or none when it does not appear within kPatience. The program is ended either way.
-std::optional<double> TimeOneStart(const Display& display, char** program,
+std::optional<double> TimeOneStart(const Display& display, char* program,
                                    const std::string& caption) {
   const Clock::time_point start = Clock::now();
   pid_t child = 0;
-  if (posix_spawn(&child, program[0], nullptr, nullptr, program, environ) != 0) {
-    std::fprintf(stderr, "zorvik_window_shown: cannot start %s\n", program[0]);
+  std::array<char*, 2> arguments{program, nullptr};
+  if (posix_spawn(&child, program, nullptr, nullptr, arguments.data(), environ) != 0) {
+    std::fprintf(stderr, "zorvik_window_shown: cannot start %s\n", program);
     return std::nullopt;
   }
   std::optional<double> shown;
@@ -142,7 +147,7 @@ std::optional<double> TimeOneStart(const Display& display, char** program,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: zorvik_window_shown RUNS PROGRAM [ARGUMENTS...]\n");
+    std::fprintf(stderr, "usage: zorvik_window_shown RUNS PROGRAM...\n");
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
@@ -164,23 +169,30 @@ int main(int argc, char** argv) {
   xcb_flush(connection);
 
   const std::string caption = Utf8Of(zorvik::kFrmVornCaption);
-  std::vector<double> times;
+  const std::span<char*> programs(argv + 2, static_cast<std::size_t>(argc - 2));
+  std::vector<std::vector<double>> times(programs.size());
   for (int run = 0; run < runs; ++run) {
-    const auto shown = TimeOneStart(display, argv + 2, caption);
-    if (!shown) {
-      std::fprintf(stderr, "zorvik_window_shown: no window titled %s appeared\n", caption.c_str());
-      xcb_disconnect(connection);
-      return 1;
+    for (std::size_t program = 0; program < programs.size(); ++program) {
+      const auto shown = TimeOneStart(display, programs[program], caption);
+      if (!shown) {
+        std::fprintf(stderr, "zorvik_window_shown: no window titled %s appeared from %s\n",
+                     caption.c_str(), programs[program]);
+        xcb_disconnect(connection);
+        return 1;
+      }
+      std::printf("run %d, %s: %.1f ms\n", run + 1, programs[program], *shown);
+      times[program].push_back(*shown);
     }
-    std::printf("run %d: %.1f ms\n", run + 1, *shown);
-    times.push_back(*shown);
   }
   xcb_disconnect(connection);
-  std::sort(times.begin(), times.end());
   cpu_set_t processors;
   const int processor_count =
       sched_getaffinity(0, sizeof(processors), &processors) == 0 ? CPU_COUNT(&processors) : 0;
-  std::printf("window mapped: median %.1f ms, best %.1f ms, on %d processors\n",
-              times[times.size() / 2], times.front(), processor_count);
+  for (std::size_t program = 0; program < programs.size(); ++program) {
+    std::vector<double>& own = times[program];
+    std::sort(own.begin(), own.end());
+    std::printf("window mapped: median %.1f ms, best %.1f ms, on %d processors: %s\n",
+                own[own.size() / 2], own.front(), processor_count, programs[program]);
+  }
   return 0;
 }
