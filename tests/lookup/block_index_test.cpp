@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -334,6 +335,118 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
           << c.what << ", address " << c.prefix + offset;
     }
   }
+}
+
+// The prefix tables and the code index built from the ranges as they come, in steps that end
+// anywhere (inside a prefix, at its edge, twice at one place), are those built from all the
+// ranges at once, to the byte, also when their room must grow or the codes do not fit.
+TEST(BlockIndex, TablesBuiltAsTheRangesComeAreTheSame) {
+  struct Case {
+    const char* what;
+    std::uint32_t base;
+    std::uint32_t spread;  // starts fall in the `spread` addresses from `base`
+    int blocks;
+    std::uint32_t largest;
+    CodeId codes;
+    bool on_edges;  // every other block starts on a prefix's first address
+  };
+  const Case cases[] = {
+      {"overlapping blocks over a few prefixes", 0x0A000000U, 0x100000U, 400, 0x400U, 7, false},
+      {"single addresses packed into two prefixes", 0x0B000000U, 0x20000U, 3000, 2, 3, false},
+      {"large blocks over many prefixes", 0x10000000U, 0x20000000U, 200, 0x4000000U, 5, false},
+      {"blocks on the prefixes' edges among small ones", 0x0C000000U, 0x400000U, 300, 0x30U, 5,
+       true},
+      {"blocks up to the end of the address space", 0xFFFC0000U, 0x40000U, 300, 0x3000U, 4, false},
+      {"codes that do not fit the code index", 0x0A000000U, 0x100000U, 200, 0x400U,
+       CodeIndex::kNoCode + 1, false},
+  };
+  const auto same = [](const auto& a, const auto& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    });
+  };
+  std::mt19937 random(20261219);
+  for (const Case& c : cases) {
+    std::vector<AddressBlock> rows;
+    for (int i = 0; i < c.blocks; ++i) {
+      const bool on_edge = c.on_edges && i % 2 == 0;
+      const std::uint32_t start = (c.base + random() % c.spread) & (on_edge ? 0xFFFF0000U : ~0U);
+      const std::uint32_t value = std::min<std::uint32_t>(
+          on_edge ? 0x100U << random() % 9 : 1 + random() % c.largest, 0xFFFFFFFFU - start + 1);
+      rows.push_back(Block(start, value));
+      rows.back().cc = static_cast<CodeId>(random() % c.codes);
+    }
+    const SharedArray<BlockIndex::Range> ranges(BlockRangesOf(rows));
+    const SharedArray<CodeId> code_of_row(CodesOfRows(rows));
+    const BlockIndex whole = BlockIndexOver(ranges, code_of_row);
+    const CodeIndex whole_codes = BuildCodeIndex(ranges.span(), rows, c.codes);
+    // The layout the kept index holds: a prefix is cut when a range starts inside it, past its
+    // first address, as finely as the coarsest such start needs within 16 parts per start (and
+    // one), its parts after those of the prefixes before it.
+    std::vector<std::uint32_t> starts(0x10000);
+    std::vector<int> aligned(0x10000, 16);
+    for (const BlockIndex::Range& range : ranges) {
+      if ((range.start & 0xFFFFU) != 0) {
+        ++starts[range.start >> 16];
+        aligned[range.start >> 16] =
+            std::min(aligned[range.start >> 16], std::countr_zero(range.start));
+      }
+    }
+    std::uint32_t first_part = 0;
+    for (std::size_t prefix = 0; prefix < 0x10000; ++prefix) {
+      const std::uint32_t parts =
+          starts[prefix] == 0
+              ? 0
+              : std::min(0x10000U >> aligned[prefix], std::bit_floor(16 * (starts[prefix] + 1)));
+      ASSERT_EQ(whole.prefixes[prefix].parts, parts) << c.what << ", prefix " << prefix;
+      if (parts != 0) {
+        ASSERT_EQ(whole.prefixes[prefix].row_or_first_part, first_part) << c.what;
+        first_part += parts;
+      }
+    }
+    ASSERT_EQ(whole.part_owners.size(), first_part) << c.what;
+    for (int schedule = 0; schedule < 12; ++schedule) {
+      // The steps' ends, ascending, some of them repeated; room for few parts or many.
+      std::vector<std::size_t> ends;
+      const int steps = 1 + schedule * 3;
+      for (int step = 0; step < steps; ++step) {
+        ends.push_back(random() % (ranges.size() + 1));
+      }
+      std::sort(ends.begin(), ends.end());
+      const std::size_t room = schedule % 3 == 0 ? 0 : ranges.size();
+      BlockPrefixes prefixes(room);
+      CodeIndexBuilder codes(rows, c.codes, room);
+      for (const std::size_t end : ends) {
+        prefixes.Take(ranges.span().first(end), false);
+        codes.Take(ranges.span().first(end), false);
+      }
+      prefixes.Take(ranges.span(), true);
+      codes.Take(ranges.span(), true);
+      const BlockIndex in_steps = std::move(prefixes).Finish(ranges, code_of_row);
+      const CodeIndex codes_in_steps = std::move(codes).Finish();
+      const std::string what = std::string(c.what) + ", schedule " + std::to_string(schedule);
+      EXPECT_TRUE(same(in_steps.prefixes, whole.prefixes)) << what;
+      EXPECT_TRUE(same(in_steps.part_owners, whole.part_owners)) << what;
+      EXPECT_EQ(codes_in_steps.prefixes.empty(), c.codes > CodeIndex::kNoCode) << what;
+      EXPECT_TRUE(same(codes_in_steps.prefixes, whole_codes.prefixes)) << what;
+      EXPECT_TRUE(same(codes_in_steps.parts, whole_codes.parts)) << what;
+    }
+  }
+}
+
+// The sweep makes every range known to its feed, in steps, the last marked so.
+TEST(BlockIndex, TheSweepFeedsItsRanges) {
+  std::vector<AddressBlock> rows;
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    rows.push_back(Block(i * 0x100U + i % 7, 0x80U + i % 0x80U));
+  }
+  ItemFeed<BlockIndex::Range> feed;
+  const std::vector<BlockIndex::Range> ranges = BlockRangesOf(rows, &feed);
+  const auto known = feed.WaitBeyond(ranges.size());
+  EXPECT_TRUE(known.last);
+  EXPECT_EQ(known.items.data(), ranges.data());
+  EXPECT_EQ(known.items.size(), ranges.size());
+  EXPECT_EQ(ranges.size(), BlockRangesOf(rows).size());
 }
 
 }  // namespace
