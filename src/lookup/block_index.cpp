@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -10,6 +11,13 @@ namespace zorvik {
 namespace {
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
+
+void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, std::uint32_t row) {
+  if (!ranges.empty() && ranges.back().row == row) {
+    return;  // the same owner goes on
+  }
+  ranges.push_back({static_cast<std::uint32_t>(start), row});
+}
 
 // A block of the table, with the run of the table it belongs to (see RunsByStart).
 struct Interval {
@@ -54,6 +62,36 @@ class RunsByStart {
   [[nodiscard]] std::size_t run_count() const { return runs_.size(); }
   [[nodiscard]] bool empty() const { return empty_; }
   [[nodiscard]] const Interval& front() const { return front_; }
+
+  // Takes the front block and the blocks after it in its run while each ends before the next
+  // block of every other run starts, so that no other block meets it: appends their ranges, and
+  // the gaps before them, from `position` on, until `ranges` holds `most`, and returns the
+  // position after the last block taken. The block it stops at stays at the front. A run of
+  // such blocks, as most of a registry's file is, is then a plain loop over the rows.
+  std::uint64_t TakeAlone(std::uint64_t position, std::vector<BlockIndex::Range>& ranges,
+                          std::size_t most) {
+    Run& run = runs_[RunOf(current_)];
+    const std::uint64_t others = heap_.empty() ? kAddressSpace : heap_.front() >> 32;
+    std::size_t row = run.next;
+    for (; row < run.end && ranges.size() < most; ++row) {
+      const AddressBlock& block = rows_[row];
+      const std::uint64_t end = std::uint64_t{block.start} + block.value;
+      if (end > others) {
+        break;
+      }
+      if (block.start > position) {
+        AppendRange(ranges, position, BlockIndex::kNoRow);
+        position = block.start;
+      }
+      AppendRange(ranges, position, static_cast<std::uint32_t>(row));
+      position = end;
+    }
+    if (row != run.next) {
+      run.next = row - 1;
+      pop();
+    }
+    return position;
+  }
 
   void pop() {
     Run& run = runs_[RunOf(current_)];
@@ -183,13 +221,6 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, std::uint32_t row) {
-  if (!ranges.empty() && ranges.back().row == row) {
-    return;  // the same owner goes on
-  }
-  ranges.push_back({static_cast<std::uint32_t>(start), row});
-}
-
 // How many ranges the sweep finds before it makes them known to its feed.
 constexpr std::size_t kFeedStep = std::size_t{1} << 13;
 
@@ -233,8 +264,13 @@ std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::ui
   return (std::upper_bound(range, index.ranges.end(), address, starts_after) - 1)->row;
 }
 
-std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
-                                             ItemFeed<BlockIndex::Range>* feed) {
+namespace {
+
+// The sweep; `kTakeAlone` takes runs of blocks that meet no other in a plain loop
+// (RunsByStart::TakeAlone), which gives the same ranges as taking them one by one.
+template <bool kTakeAlone>
+std::vector<BlockIndex::Range> Sweep(std::span<const AddressBlock> rows,
+                                     ItemFeed<BlockIndex::Range>* feed) {
   RunsByStart blocks(rows);
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it.
@@ -243,7 +279,7 @@ std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
   // Each block starts at most two ranges, so the ranges never move: the feed's readers read
   // them where they are.
   ranges.reserve(2 * rows.size() + 1);
-  std::size_t next_feed = kFeedStep;
+  std::size_t next_feed = feed != nullptr ? kFeedStep : SIZE_MAX;
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
     if (ranges.size() >= next_feed && feed != nullptr) {
@@ -252,6 +288,13 @@ std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
     }
     // Most blocks overlap no other: take those without the heap.
     if (active.empty() && !blocks.empty()) {
+      if constexpr (kTakeAlone) {
+        const std::size_t before = ranges.size();
+        position = blocks.TakeAlone(position, ranges, next_feed);
+        if (ranges.size() != before) {
+          continue;
+        }
+      }
       const Interval block = blocks.front();
       if (block.first > position) {
         AppendRange(ranges, position, BlockIndex::kNoRow);
@@ -290,6 +333,17 @@ std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
     feed->Publish(ranges, true);
   }
   return ranges;
+}
+
+}  // namespace
+
+std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
+                                             ItemFeed<BlockIndex::Range>* feed) {
+  return Sweep<true>(rows, feed);
+}
+
+std::vector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows) {
+  return Sweep<false>(rows, nullptr);
 }
 
 std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows) {

@@ -60,6 +60,9 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 // can be built while the sweep goes on (see BlockPrefixes).
 std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
                                              ItemFeed<BlockIndex::Range>* feed = nullptr);
+// The same sweep taking every block one by one, for tests and benchmarks to hold its faster
+// way against.
+std::vector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows);
 std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows);
 BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row);
 

@@ -337,6 +337,82 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
   }
 }
 
+// The sweep that takes runs of blocks meeting no other in a plain loop finds the ranges that
+// taking every block one by one finds: over tables of disjoint runs, runs that meet at their
+// ends or overlap a little or wholly, blocks nested in others, blocks that end where another
+// starts or one address before, the edges of the address space.
+TEST(BlockIndex, TheSweepsRunsOfLoneBlocksAreThoseOfOneByOne) {
+  struct Case {
+    const char* what;
+    int runs;
+    int blocks;            // per run
+    std::uint32_t spread;  // a run's blocks start in this many addresses from its base
+    std::uint32_t largest;
+    std::uint32_t bases;  // the runs' bases are this far apart
+  };
+  const Case cases[] = {
+      {"disjoint runs, as the registries' files", 5, 300, 0x100000U, 0x400U, 0x1000000U},
+      {"runs side by side in one space", 4, 300, 0x100000U, 0x800U, 0},
+      {"runs that meet at their ends", 3, 200, 0x80000U, 0x1000U, 0x70000U},
+      {"a run of large blocks over many small ones", 2, 400, 0x100000U, 0x40000U, 0},
+      {"one run", 1, 500, 0x100000U, 0x100U, 0},
+      {"runs up to the end of the address space", 3, 200, 0x80000U, 0x3000U, 0xFFF00000U / 3},
+  };
+  std::mt19937 random(20261219);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 8; ++round) {
+      std::vector<AddressBlock> rows;
+      for (int run = 0; run < c.runs; ++run) {
+        const std::uint32_t base = 0x0A000000U + static_cast<std::uint32_t>(run) * c.bases;
+        std::vector<AddressBlock> blocks;
+        for (int i = 0; i < c.blocks; ++i) {
+          const std::uint32_t start = base + random() % c.spread;
+          // Some blocks end exactly where a later one starts, some one address short of it.
+          const std::uint32_t size = i % 7 == 0 ? 1 : 1 + random() % c.largest;
+          blocks.push_back(Block(start, std::min<std::uint32_t>(size, 0xFFFFFFFFU - start + 1)));
+        }
+        std::sort(blocks.begin(), blocks.end(),
+                  [](const AddressBlock& a, const AddressBlock& b) { return a.start < b.start; });
+        if (round % 2 == 0) {
+          // End to end from the first start, with a gap now and then: one long run of the
+          // table, as a registry's file is.
+          std::uint64_t next = blocks.front().start;
+          for (AddressBlock& block : blocks) {
+            next += random() % 4 == 0 ? random() % 0x100U : 0;
+            const std::uint64_t room = (std::uint64_t{1} << 32) - next;
+            block.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFFU));
+            block.value = static_cast<std::uint32_t>(std::min<std::uint64_t>(block.value, room));
+            next = std::min<std::uint64_t>(next + block.value, 0xFFFFFFFFU);
+          }
+        }
+        rows.insert(rows.end(), blocks.begin(), blocks.end());
+      }
+      if (round == 7) {
+        rows.push_back(Block(0, 1));
+        rows.push_back(Block(0xFFFFFFFFU, 1));
+      }
+      // Now and then a block that ends where one of the table starts, or just before it, in a
+      // run of their own before the table or after it.
+      std::vector<AddressBlock> touching;
+      for (const AddressBlock& block : rows) {
+        const std::uint32_t length = 1 + random() % 0x40U;
+        if (block.start > length && random() % 16 == 0) {
+          const std::uint32_t last = block.start - random() % 2;
+          touching.push_back(Block(last - length, length + 1));
+        }
+      }
+      rows.insert(round % 4 < 2 ? rows.begin() : rows.end(), touching.begin(), touching.end());
+      const std::vector<BlockIndex::Range> alone = BlockRangesOf(rows);
+      const std::vector<BlockIndex::Range> one_by_one = BlockRangesOneByOne(rows);
+      ASSERT_EQ(alone.size(), one_by_one.size()) << c.what << ", round " << round;
+      for (std::size_t i = 0; i < alone.size(); ++i) {
+        ASSERT_EQ(alone[i].start, one_by_one[i].start) << c.what << ", round " << round;
+        ASSERT_EQ(alone[i].row, one_by_one[i].row) << c.what << ", round " << round;
+      }
+    }
+  }
+}
+
 // The prefix tables and the code index built from the ranges as they come, in steps that end
 // anywhere (inside a prefix, at its edge, twice at one place), are those built from all the
 // ranges at once, to the byte, also when their room must grow or the codes do not fit.
