@@ -1,5 +1,6 @@
 #include "lookup/code_index.hpp"
 
+#include <cstdint>
 #include <utility>
 
 namespace zorvik {
@@ -55,19 +56,27 @@ void CodeIndexBuilder::Take(std::span<const BlockIndex::Range> ranges, bool last
   if (!fits_) {
     return;
   }
-  // The block ranges with their rows' codes, neighbours of one code joined.
-  for (; taken_ < ranges.size(); ++taken_) {
-    const BlockIndex::Range& range = ranges[taken_];
+  // The block ranges with their rows' codes, neighbours of one code joined. Each is written
+  // and kept only when its code differs from the one before, without a branch on that, and in
+  // room made first, so that the loop keeps its place in registers.
+  std::size_t size = ranges_.size();
+  ranges_.resize(size + (ranges.size() - taken_));
+  CodeRange* const out = ranges_.data();
+  std::uint32_t last_code = size == 0 ? UINT32_MAX : out[size - 1].code;
+  for (std::size_t taken = taken_; taken < ranges.size(); ++taken) {
+    const BlockIndex::Range& range = ranges[taken];
     const std::uint32_t code =
         range.row == BlockIndex::kNoRow ? CodeIndex::kNoCode : CodeOfRow(range.row);
-    if (range.row != BlockIndex::kNoRow && code >= CodeIndex::kNoCode) {
+    if (range.row != BlockIndex::kNoRow && code >= CodeIndex::kNoCode) [[unlikely]] {
       fits_ = false;
       return;
     }
-    if (ranges_.empty() || ranges_.back().code != code) {
-      ranges_.push_back({range.start, code});
-    }
+    out[size] = {range.start, code};
+    size += code != last_code ? 1 : 0;
+    last_code = code;
   }
+  ranges_.resize(size);
+  taken_ = ranges.size();
   CodeSink sink{ranges_, prefixes_, parts_, fits_};
   cuts_.Take(std::span<const CodeRange>(ranges_), last, sink);
 }
