@@ -49,23 +49,27 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
     };
     std::optional<BlockPrefixes> prefixes;
     SharedArray<CodeId> code_of_row;
-    std::jthread prefix_build = beside([&] {
+    std::jthread prefix_build;
+    std::jthread code_build;
+    std::jthread ipv6_build;
+    std::jthread asn_build;
+    // Whatever ends the sweep, or keeps it from starting, the threads that follow it come to an
+    // end before they are joined.
+    const auto abandon = [](ItemFeed<BlockIndex::Range>* unfinished) { unfinished->Abandon(); };
+    const std::unique_ptr<ItemFeed<BlockIndex::Range>, decltype(abandon)> sweep_ends(&feed,
+                                                                                     abandon);
+    prefix_build = beside([&] {
       code_of_row = SharedArray(CodesOfRows(blocks.rows));
       prefixes.emplace(blocks.rows.size());
       follow_sweep(*prefixes);
     });
-    std::jthread code_build = beside([&] {
+    code_build = beside([&] {
       CodeIndexBuilder codes(blocks.rows, blocks.codes.size(), blocks.rows.size());
       follow_sweep(codes);
       database.code_index = std::move(codes).Finish();
     });
-    std::jthread ipv6_build =
-        beside([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
-    std::jthread asn_build = beside([&] { database.asn_index = BuildBlockIndex(blocks.asn_rows); });
-    // Whatever ends the sweep, the threads that follow it come to an end before they are joined.
-    const auto abandon = [](ItemFeed<BlockIndex::Range>* unfinished) { unfinished->Abandon(); };
-    const std::unique_ptr<ItemFeed<BlockIndex::Range>, decltype(abandon)> sweep_ends(&feed,
-                                                                                     abandon);
+    ipv6_build = beside([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
+    asn_build = beside([&] { database.asn_index = BuildBlockIndex(blocks.asn_rows); });
     SharedArray<BlockIndex::Range> ranges(BlockRangesOf(blocks.rows, &feed));
     for (const auto& build : after_sweep) {
       build();
