@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <queue>
+#include <type_traits>
 
 namespace zorvik {
 namespace {
@@ -75,13 +76,14 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes) {
 }
 #endif
 
-// An array of `capacity` items in fresh memory, their values unset (each is written once).
+// Room for `capacity` items in fresh memory, none of them made yet: each is made once, where it
+// is written, so no pass goes over the memory before.
 template <typename T>
 struct FreshArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
   explicit FreshArray(std::size_t capacity)
-      : memory(FreshMemory(capacity * sizeof(T))), items(static_cast<T*>(memory.get())) {
-    std::uninitialized_default_construct_n(items, capacity);
-  }
+      : memory(FreshMemory(capacity * sizeof(T))), items(static_cast<T*>(memory.get())) {}
 
   SharedArray<T> Share(std::size_t size) && {
     return SharedArray<T>(std::span<const T>(items, size), std::move(memory));
@@ -99,7 +101,7 @@ struct RangeList {
     if (size != 0 && array.items[size - 1].row == row) {
       return;  // the same owner goes on
     }
-    array.items[size++] = {start, row};
+    std::construct_at(array.items + size++, Ipv6Index::Range{start, row});
   }
 
   FreshArray<Ipv6Index::Range> array;
