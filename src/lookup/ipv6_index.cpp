@@ -2,6 +2,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -39,19 +40,20 @@ int TrailingZeros(Ipv6Address address) {
 }
 
 #ifdef __linux__
-constexpr std::size_t kSmallPage = std::size_t{4} << 10;
+// Huge pages of 2 MiB, as on x86-64 (elsewhere the mapping is only aligned more than it needs).
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// A mapping of its own, starting on a huge page and advised to take them. The build writes
-// each byte of its arrays once, and a page written for the first time costs a fault: 4 KiB at
-// a time that is about 1,500 faults for the entries alone, a few microseconds each on a virtual
-// machine that gives its free memory back to the host, against one fault a huge page. A tail
-// of more than a quarter of a huge page is rounded up to a whole one, as its faults would cost
-// more than the memory.
+// A mapping of its own, starting on a huge page and advised to take them. The build goes over
+// its arrays once, and a page written for the first time costs a fault: in 4 KiB pages that is
+// about 1,500 faults for the entries alone, a few microseconds each on a virtual machine that
+// gives its free memory back to the host, against one fault a huge page. A tail of more than a
+// quarter of a huge page is rounded up to a whole one, as its faults would cost more than the
+// memory.
 std::shared_ptr<void> FreshMemory(std::size_t bytes) {
-  std::size_t length = (std::max(bytes, std::size_t{1}) + kSmallPage - 1) & ~(kSmallPage - 1);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::size_t length = (std::max(bytes, std::size_t{1}) + page - 1) / page * page;
   if (length % kHugePage > kHugePage / 4) {
-    length = (length + kHugePage - 1) & ~(kHugePage - 1);
+    length = (length + kHugePage - 1) / kHugePage * kHugePage;
   }
   void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
