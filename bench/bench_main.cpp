@@ -27,6 +27,7 @@
 #include "file_scan.hpp"
 #include "linear_scan.hpp"
 #include "lookup/address_database.hpp"
+#include "lookup/ipv6_index.hpp"
 #include "lookup/kept_index_file.hpp"
 #include "mmdb_peer.hpp"
 #include "overlapping_copies.hpp"
@@ -314,6 +315,17 @@ void BenchBuildBlockIndex(benchmark::State& state, std::span<const AddressBlock>
   state.counters["rows"] = static_cast<double>(rows.size());
 }
 
+void BenchBuildIpv6Index(benchmark::State& state, std::span<const Ipv6Block> rows) {
+  for (auto _ : state) {
+    Ipv6Index index = BuildIpv6Index(rows);
+    benchmark::DoNotOptimize(index);
+    state.PauseTiming();
+    { auto gone = std::move(index); }
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+
 void BenchReadAndCountLines(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     const auto line_feeds = CountLineFeeds(context.files);
@@ -576,6 +588,13 @@ int Main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BuildBlockIndex",
                                [&context](benchmark::State& state) {
                                  BenchBuildBlockIndex(state, context.database.loaded->blocks.rows);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BuildIpv6Index",
+                               [&context](benchmark::State& state) {
+                                 BenchBuildIpv6Index(state,
+                                                     context.database.loaded->blocks.ipv6_rows);
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
