@@ -1,20 +1,15 @@
 #include "lookup/ipv6_index.hpp"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <numeric>
 #include <optional>
 #include <queue>
-#include <type_traits>
+
+#include "base/fresh_memory.hpp"
 
 namespace zorvik {
 namespace {
@@ -38,62 +33,6 @@ Ipv6Address Next(Ipv6Address address) {
 int TrailingZeros(Ipv6Address address) {
   return address.low != 0 ? std::countr_zero(address.low) : 64 + std::countr_zero(address.high);
 }
-
-#ifdef __linux__
-// Huge pages of 2 MiB, as on x86-64 (elsewhere the mapping is only aligned more than it needs).
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// A mapping of its own, starting on a huge page and advised to take them. The build goes over
-// its arrays once, and a page written for the first time costs a fault: in 4 KiB pages that is
-// about 1,500 faults for the entries alone, a few microseconds each on a virtual machine that
-// gives its free memory back to the host, against one fault a huge page. A tail of more than a
-// quarter of a huge page is rounded up to a whole one, as its faults would cost more than the
-// memory.
-std::shared_ptr<void> FreshMemory(std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::size_t length = (std::max(bytes, std::size_t{1}) + page - 1) / page * page;
-  if (length % kHugePage > kHugePage / 4) {
-    length = (length + kHugePage - 1) / kHugePage * kHugePage;
-  }
-  void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) {
-    throw std::bad_alloc();
-  }
-  auto* const head = static_cast<std::byte*>(mapped);
-  const std::size_t skip =
-      (kHugePage - reinterpret_cast<std::uintptr_t>(head) % kHugePage) % kHugePage;
-  std::byte* const start = head + skip;
-  if (skip != 0) {
-    ::munmap(head, skip);
-  }
-  ::munmap(start + length, kHugePage - skip);
-  ::madvise(start, length, MADV_HUGEPAGE);
-  return {start, [length](void* memory) { ::munmap(memory, length); }};
-}
-#else
-std::shared_ptr<void> FreshMemory(std::size_t bytes) {
-  return {::operator new(std::max(bytes, std::size_t{1})),
-          [](void* memory) { ::operator delete(memory); }};
-}
-#endif
-
-// Room for `capacity` items in fresh memory, none of them made yet: each is made once, where it
-// is written, so no pass goes over the memory before.
-template <typename T>
-struct FreshArray {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
-  explicit FreshArray(std::size_t capacity)
-      : memory(FreshMemory(capacity * sizeof(T))), items(static_cast<T*>(memory.get())) {}
-
-  SharedArray<T> Share(std::size_t size) && {
-    return SharedArray<T>(std::span<const T>(items, size), std::move(memory));
-  }
-
-  std::shared_ptr<void> memory;
-  T* items;
-};
 
 // The ranges of the partition as they are found.
 struct RangeList {
