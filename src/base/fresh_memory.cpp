@@ -45,7 +45,18 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes) {
   ::madvise(start, length, MADV_HUGEPAGE);
   return {start, [length](void* memory) { ::munmap(memory, length); }};
 }
+
+void AdviseHugePages(void* bytes, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t end = (begin + size) / kHugePage * kHugePage;
+  if (first < end) {
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+}
 #else
+void AdviseHugePages(void* /*bytes*/, std::size_t /*size*/) {}
+
 std::shared_ptr<void> FreshMemory(std::size_t bytes) {
   return {::operator new(std::max(bytes, std::size_t{1})),
           [](void* memory) { ::operator delete(memory); }};

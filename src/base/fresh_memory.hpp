@@ -17,6 +17,11 @@ namespace zorvik {
 // page. Nothing in it is set. Throws std::bad_alloc when there is no memory to map.
 std::shared_ptr<void> FreshMemory(std::size_t bytes);
 
+// Advises the huge pages that lie wholly within `bytes` (memory from elsewhere, not yet written)
+// to be taken as huge pages when first written, for the same reason; a hint only, and nothing
+// outside Linux.
+void AdviseHugePages(void* bytes, std::size_t size);
+
 // Room for `capacity` items in fresh memory, none of them made yet: each is made once, where it
 // is written, so no pass goes over the memory before.
 template <typename T>

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace zorvik {
 namespace {
@@ -31,6 +33,25 @@ TEST(FreshMemory, HoldsEveryByteAskedForWhateverTheSize) {
     for (std::size_t i = 0; i < bytes; ++i) {
       ASSERT_EQ(first[i], static_cast<unsigned char>(i * 7)) << i;
     }
+  }
+}
+
+// The advice changes nothing of memory from elsewhere, wherever it starts and ends: before or
+// after a huge page's boundary, shorter than a huge page, or over several.
+TEST(AdviseHugePages, LeavesTheMemoryAsItWas) {
+  std::vector<unsigned char> memory(5 * kHugePage, 0x5A);
+  const std::vector<std::pair<std::size_t, std::size_t>> spans{{0, 0},
+                                                               {1, 4095},
+                                                               {3, kHugePage},
+                                                               {4096, kHugePage + 1},
+                                                               {17, 3 * kHugePage + 5},
+                                                               {0, 5 * kHugePage}};
+  for (const auto& [offset, size] : spans) {
+    AdviseHugePages(memory.data() + offset, size);
+  }
+  for (std::size_t i = 0; i < memory.size(); i += 4093) {
+    ASSERT_EQ(memory[i], 0x5A) << i;
+    memory[i] = 1;
   }
 }
 
