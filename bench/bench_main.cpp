@@ -27,6 +27,7 @@
 #include "file_scan.hpp"
 #include "linear_scan.hpp"
 #include "lookup/address_database.hpp"
+#include "lookup/ipv6_index.hpp"
 #include "lookup/kept_index_file.hpp"
 #include "mmdb_peer.hpp"
 #include "overlapping_copies.hpp"
@@ -327,6 +328,17 @@ void BenchSweep(benchmark::State& state, std::span<const AddressBlock> rows, Swe
   }
 }
 
+void BenchBuildIpv6Index(benchmark::State& state, std::span<const Ipv6Block> rows) {
+  for (auto _ : state) {
+    Ipv6Index index = BuildIpv6Index(rows);
+    benchmark::DoNotOptimize(index);
+    state.PauseTiming();
+    { auto gone = std::move(index); }
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows.size());
+}
+
 void BenchReadAndCountLines(benchmark::State& state, Context& context) {
   for (auto _ : state) {
     const auto line_feeds = CountLineFeeds(context.files);
@@ -603,6 +615,13 @@ int Main(int argc, char** argv) {
                                [&context](benchmark::State& state) {
                                  BenchSweep(state, context.database.loaded->blocks.rows,
                                             [](auto rows) { return BlockRangesOneByOne(rows); });
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BuildIpv6Index",
+                               [&context](benchmark::State& state) {
+                                 BenchBuildIpv6Index(state,
+                                                     context.database.loaded->blocks.ipv6_rows);
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

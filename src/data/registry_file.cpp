@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "base/fresh_memory.hpp"
 #include "base/line_splitter.hpp"
 #include "base/worker_threads.hpp"
 #include "data/data_folder.hpp"
@@ -305,13 +306,18 @@ std::string FirstLine(std::string_view file_bytes) {
 
 // Makes room for as many rows as the files can hold at most, so that the table is never
 // copied while it grows. Room that stays unused is never touched, so it costs address space
-// only.
+// only. The rows are written once, as the pieces are joined, so their memory takes huge pages.
 void ReserveRows(const std::vector<FileInWork>& work, std::size_t files, BlockTable& table) {
   std::size_t most = 0;
   for (std::size_t i = 0; i < files; ++i) {
     most += static_cast<std::size_t>(work[i].file->size() / kShortestRecord) + 1;
   }
+  const std::size_t old_capacity = table.rows.capacity();
   table.rows.reserve(table.rows.size() + most);
+  if (table.rows.capacity() != old_capacity) {
+    AdviseHugePages(table.rows.data() + table.rows.size(),
+                    (table.rows.capacity() - table.rows.size()) * sizeof(AddressBlock));
+  }
 }
 
 // One thread for each processor, but no more than there will be pieces: small files are not

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <queue>
+
+#include "base/fresh_memory.hpp"
 
 namespace zorvik {
 namespace {
@@ -20,59 +25,81 @@ constexpr int kMostNodeBits = 16;
 // which bounds the depth of the tree and keeps every node within the address's first word.
 constexpr int kDeepestNode = 64;
 
-// The `bits` (1 to 32) bits of `address` that follow its first `from` (from + bits <= 128).
-std::uint64_t BitsAt(Ipv6Address address, int from, int bits) {
-  std::uint64_t word = 0;
-  if (from >= 64) {
-    word = address.low << (from - 64);
-  } else if (from == 0) {
-    word = address.high;
-  } else {
-    word = address.high << from | address.low >> (64 - from);
-  }
-  return word >> (64 - bits);
-}
-
 Ipv6Address Next(Ipv6Address address) {
   return address.low == ~std::uint64_t{0} ? Ipv6Address{address.high + 1, 0}
                                           : Ipv6Address{address.high, address.low + 1};
-}
-
-// `value` shifted left by `shift` (0 to 127) bits, as an address.
-Ipv6Address Shifted(std::uint64_t value, int shift) {
-  if (shift >= 64) {
-    return {value << (shift - 64), 0};
-  }
-  return {shift == 0 ? 0 : value >> (64 - shift), value << shift};
-}
-
-Ipv6Address Plus(Ipv6Address a, Ipv6Address b) {
-  const std::uint64_t low = a.low + b.low;
-  return {a.high + b.high + (low < a.low ? 1 : 0), low};
 }
 
 int TrailingZeros(Ipv6Address address) {
   return address.low != 0 ? std::countr_zero(address.low) : 64 + std::countr_zero(address.high);
 }
 
-void AppendRange(std::vector<Ipv6Index::Range>& ranges, Ipv6Address start, std::uint32_t row) {
-  if (!ranges.empty() && ranges.back().row == row) {
-    return;  // the same owner goes on
+// The ranges of the partition as they are found.
+struct RangeList {
+  explicit RangeList(std::size_t capacity) : array(capacity) {}
+
+  void Append(Ipv6Address start, std::uint32_t row) {
+    if (size != 0 && array.items[size - 1].row == row) {
+      return;  // the same owner goes on
+    }
+    std::construct_at(array.items + size++, Ipv6Index::Range{start, row});
   }
-  ranges.push_back({start, row});
+
+  FreshArray<Ipv6Index::Range> array;
+  std::size_t size = 0;
+};
+
+// The rows' numbers in order of their starts, ties in table order. The registries' files each
+// come sorted, one after another, so the table is a few ascending runs: merging them in pairs
+// takes a pass for each doubling of the runs' length, a few passes where a sort takes many.
+std::vector<std::uint32_t> ByStart(std::span<const Ipv6Block> rows) {
+  std::vector<std::uint32_t> order(rows.size());
+  std::iota(order.begin(), order.end(), 0U);
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t row = 1; row < rows.size(); ++row) {
+    if (rows[row].start < rows[row - 1].start) {
+      bounds.push_back(row);
+    }
+  }
+  bounds.push_back(rows.size());
+  if (bounds.size() <= 2) {
+    return order;
+  }
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    return rows[a].start < rows[b].start;
+  };
+  std::vector<std::uint32_t> merged(rows.size());
+  std::vector<std::size_t> merged_bounds;
+  while (bounds.size() > 2) {
+    merged_bounds.assign(1, 0);
+    std::size_t run = 0;
+    for (; run + 2 < bounds.size(); run += 2) {
+      // std::merge takes the first run's item of two equal ones, which keeps ties in row order.
+      std::merge(order.begin() + static_cast<std::ptrdiff_t>(bounds[run]),
+                 order.begin() + static_cast<std::ptrdiff_t>(bounds[run + 1]),
+                 order.begin() + static_cast<std::ptrdiff_t>(bounds[run + 1]),
+                 order.begin() + static_cast<std::ptrdiff_t>(bounds[run + 2]),
+                 merged.begin() + static_cast<std::ptrdiff_t>(bounds[run]), before);
+      merged_bounds.push_back(bounds[run + 2]);
+    }
+    if (run + 1 < bounds.size()) {
+      std::copy(order.begin() + static_cast<std::ptrdiff_t>(bounds[run]), order.end(),
+                merged.begin() + static_cast<std::ptrdiff_t>(bounds[run]));
+      merged_bounds.push_back(rows.size());
+    }
+    order.swap(merged);
+    bounds.swap(merged_bounds);
+  }
+  return order;
 }
 
 // Sweeps the address space in order of the blocks' starts; among the blocks that hold the
 // current address, the lowest row owns it. Blocks that have ended leave the heap when they
 // reach its top, so each block is pushed and popped once.
-std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
-  std::vector<std::uint32_t> by_start(rows.size());
-  std::iota(by_start.begin(), by_start.end(), 0U);
-  std::stable_sort(by_start.begin(), by_start.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return rows[a].start < rows[b].start; });
+RangeList Partition(std::span<const Ipv6Block> rows) {
+  const std::vector<std::uint32_t> by_start = ByStart(rows);
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> active;
-  std::vector<Ipv6Index::Range> ranges;
-  ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
+  RangeList ranges(2 * rows.size() + 1);  // each block starts at most two ranges
   Ipv6Address position{};
   std::size_t next = 0;
   for (;;) {
@@ -83,7 +110,7 @@ std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
       active.pop();
     }
     if (active.empty()) {
-      AppendRange(ranges, position, Ipv6Index::kNoRow);
+      ranges.Append(position, Ipv6Index::kNoRow);
       if (next == by_start.size()) {
         break;
       }
@@ -91,7 +118,7 @@ std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
       continue;
     }
     const std::uint32_t owner = active.top();
-    AppendRange(ranges, position, owner);
+    ranges.Append(position, owner);
     const Ipv6Address last = rows[owner].last();
     if (next < by_start.size() && rows[by_start[next]].start <= last) {
       position = rows[by_start[next]].start;
@@ -106,8 +133,8 @@ std::vector<Ipv6Index::Range> Partition(std::span<const Ipv6Block> rows) {
 
 // The index while it is built.
 struct BuiltIndex {
-  std::vector<Ipv6Index::Range> ranges;
-  std::vector<std::uint32_t> entries;
+  std::span<const Ipv6Index::Range> ranges;
+  std::uint32_t* entries = nullptr;
   std::vector<Ipv6Index::Node> nodes;
 };
 
@@ -118,9 +145,12 @@ class TreeBuilder {
  public:
   explicit TreeBuilder(BuiltIndex& index) : index_(index) {}
 
-  void BuildRoot() {
+  // Counts the entries, then fills them in the array that `allocate` gives for the count, whose
+  // entries must all be kNoRow: nine in ten are, so only the others are written.
+  template <typename Allocate>
+  void BuildRoot(Allocate allocate) {
     Fill(0, 0, kRootBits, Ipv6Address{}, 0);
-    index_.entries.resize(entry_count_);
+    index_.entries = allocate(entry_count_);
     index_.nodes.reserve(node_count_);
     counting_ = false;
     entry_count_ = std::size_t{1} << kRootBits;
@@ -131,49 +161,55 @@ class TreeBuilder {
  private:
   // Fills the node's entries; `owner` is the range that holds the node's first address. A run
   // of parts that lie wholly in one range is filled at once, so the work follows the range
-  // starts in the node rather than its parts.
+  // starts in the node rather than its parts. A node lies within the first 64 bits, so the
+  // first word alone tells which part of it an address falls in.
   void Fill(std::size_t first_entry, int from, int bits, Ipv6Address prefix, std::size_t owner) {
-    const std::vector<Ipv6Index::Range>& ranges = index_.ranges;
-    const int part_bits = 128 - from - bits;
-    const Ipv6Address node_host = HostBitsOf(from);
-    const Ipv6Address node_last{prefix.high | node_host.high, prefix.low | node_host.low};
-    const Ipv6Address host = HostBitsOf(from + bits);
+    const std::span<const Ipv6Index::Range> ranges = index_.ranges;
+    const int part_shift = 64 - from - bits;  // 0 to 63
+    const std::uint64_t part_host = (std::uint64_t{1} << part_shift) - 1;
+    const std::uint64_t node_last = prefix.high | HostBitsOf(from).high;
     const std::uint64_t parts = std::uint64_t{1} << bits;
     std::size_t range = owner;
     std::uint64_t part = 0;
     while (part < parts) {
-      const Ipv6Address part_start = Plus(prefix, Shifted(part, part_bits));
-      const Ipv6Address part_last{part_start.high | host.high, part_start.low | host.low};
-      while (range + 1 < ranges.size() && ranges[range + 1].start <= part_start) {
+      const std::uint64_t part_start = prefix.high | part << part_shift;
+      while (range + 1 < ranges.size() &&
+             (ranges[range + 1].start.high < part_start ||
+              (ranges[range + 1].start.high == part_start && ranges[range + 1].start.low == 0))) {
         ++range;
       }
+      // The ranges before `end` start in the part after its first address; `seen` gathers
+      // their set bits, which tell how finely they are aligned.
+      const std::uint64_t part_last = part_start | part_host;
+      Ipv6Address seen{};
       std::size_t end = range + 1;
-      while (end < ranges.size() && ranges[end].start <= part_last) {
+      while (end < ranges.size() && ranges[end].start.high <= part_last) {
+        seen = {seen.high | ranges[end].start.high, seen.low | ranges[end].start.low};
         ++end;
       }
       if (end != range + 1) {
-        const std::uint32_t entry = Child(from + bits, part_start, range, end);
+        const std::uint32_t entry = Child(from + bits, {part_start, 0}, range, end, seen);
         if (!counting_) {
           index_.entries[first_entry + part] = entry;
         }
+        range = end - 1;  // holds the part's last address
         ++part;
         continue;
       }
-      const std::uint64_t next_part =
-          range + 1 < ranges.size() && ranges[range + 1].start <= node_last
-              ? BitsAt(ranges[range + 1].start, from, bits)
-              : parts;
-      if (!counting_) {
-        const auto begin = index_.entries.begin() + static_cast<std::ptrdiff_t>(first_entry + part);
-        std::fill(begin, begin + static_cast<std::ptrdiff_t>(next_part - part), ranges[range].row);
+      const std::uint64_t next_part = end < ranges.size() && ranges[end].start.high <= node_last
+                                          ? (ranges[end].start.high - prefix.high) >> part_shift
+                                          : parts;
+      if (!counting_ && ranges[range].row != Ipv6Index::kNoRow) {
+        std::fill_n(index_.entries + first_entry + part, next_part - part, ranges[range].row);
       }
       part = next_part;
     }
   }
 
   // The entry for a part of `from` bits whose first address `range` holds and in which the
-  // ranges before `end` start.
-  std::uint32_t Child(int from, Ipv6Address prefix, std::size_t range, std::size_t end) {
+  // ranges before `end` start, their starts' bits together `seen`.
+  std::uint32_t Child(int from, Ipv6Address prefix, std::size_t range, std::size_t end,
+                      Ipv6Address seen) {
     const std::size_t starts = end - range - 1;
     if (starts == 1) {
       return Ipv6Index::kSplitAt + static_cast<std::uint32_t>(range);
@@ -181,10 +217,7 @@ class TreeBuilder {
     if (from >= kDeepestNode) {
       return Ipv6Index::kSearchFrom + static_cast<std::uint32_t>(range);
     }
-    int aligned = 128 - from;
-    for (std::size_t i = range + 1; i < end; ++i) {
-      aligned = std::min(aligned, TrailingZeros(index_.ranges[i].start));
-    }
+    const int aligned = std::min(128 - from, TrailingZeros(seen));
     const int needed = 128 - from - aligned;
     const int bound = std::countr_zero(std::bit_floor(kMostPartsPerStart * (starts + 1)));
     const int bits = std::clamp(std::min({needed, bound, kMostNodeBits}), 1, kDeepestNode - from);
@@ -219,15 +252,25 @@ std::uint32_t OwnerAtSplit(const Ipv6Index& index, std::uint32_t first, Ipv6Addr
 }  // namespace
 
 Ipv6Index BuildIpv6Index(std::span<const Ipv6Block> rows) {
+  RangeList ranges = Partition(rows);
   BuiltIndex index;
-  index.ranges = Partition(rows);
-  TreeBuilder(index).BuildRoot();
+  index.ranges = std::span<const Ipv6Index::Range>(ranges.array.items, ranges.size);
+  std::optional<FreshArray<std::uint32_t>> entries;
+  std::size_t entry_count = 0;
+  TreeBuilder(index).BuildRoot([&](std::size_t count) {
+    entry_count = count;
+    std::uint32_t* const items = entries.emplace(count).items;
+    // Every byte of kNoRow is set: memset writes the fresh memory faster than a loop of stores.
+    static_assert(Ipv6Index::kNoRow == ~std::uint32_t{0});
+    std::memset(items, 0xFF, count * sizeof(std::uint32_t));
+    return items;
+  });
   std::vector<CodeId> code_of_row;
   code_of_row.reserve(rows.size());
   for (const Ipv6Block& block : rows) {
     code_of_row.push_back(block.cc);
   }
-  return {SharedArray(std::move(index.ranges)), SharedArray(std::move(index.entries)),
+  return {std::move(ranges.array).Share(ranges.size), std::move(*entries).Share(entry_count),
           SharedArray(std::move(index.nodes)), SharedArray(std::move(code_of_row))};
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lookup/partition_pieces.hpp"
@@ -111,6 +113,66 @@ TEST(Ipv6Index, AgreesWithAScanOfTheRows) {
     FindOwners(index, probes, owners);
     for (std::size_t i = 0; i < probes.size(); ++i) {
       ASSERT_EQ(owners[i].row, FirstHolder(rows, probes[i]));
+    }
+  }
+}
+
+// Tables shaped as the registries' files give them: /32s with /48s inside and a few shorter
+// prefixes over them, in a few ascending runs one after another. The table is large enough
+// that its arrays span several huge pages, and the runs cross each other's regions, so equal
+// starts and nested blocks meet in the merge of the runs.
+TEST(Ipv6Index, TablesInSortedRunsAgreeWithAScanOfTheRows) {
+  struct Case {
+    std::string name;
+    int runs;         // the table cut into this many runs, each sorted by start
+    bool descending;  // every row a run of its own
+  };
+  const std::vector<Case> cases = {
+      {"one run", 1, false},
+      {"five runs, as the files come", 5, false},
+      {"two runs", 2, false},
+      {"descending", 0, true},
+  };
+  for (const Case& test : cases) {
+    std::mt19937_64 random(31595);
+    std::vector<Ipv6Block> rows;
+    for (int i = 0; i < 12000; ++i) {
+      const Ipv6Address region{0x2000'0000'0000'0000U | (random() % 6) << 48, 0};
+      const int length = i % 50 == 0 ? 20 + static_cast<int>(random() % 12) : i % 3 == 0 ? 48 : 32;
+      rows.push_back(Prefix(RandomStart(random, region, 16, length), length));
+    }
+    // A few blocks again, shorter or the same, so that starts repeat across the runs.
+    for (int i = 0; i < 300; ++i) {
+      Ipv6Block again = rows[random() % rows.size()];
+      again.prefix_length = static_cast<std::uint8_t>(
+          std::max<int>(again.prefix_length - static_cast<int>(random() % 3), 16));
+      const Ipv6Address host = HostBitsOf(again.prefix_length);
+      again.start = {again.start.high & ~host.high, again.start.low & ~host.low};
+      rows.push_back(again);
+    }
+    const auto by_start = [](const Ipv6Block& a, const Ipv6Block& b) { return a.start < b.start; };
+    if (test.descending) {
+      std::sort(rows.begin(), rows.end(), by_start);
+      std::reverse(rows.begin(), rows.end());
+    } else {
+      const std::size_t per_run = (rows.size() + test.runs - 1) / test.runs;
+      for (std::size_t first = 0; first < rows.size(); first += per_run) {
+        const auto last =
+            rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), first + per_run));
+        std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(first), last, by_start);
+      }
+    }
+    const Ipv6Index index = BuildIpv6Index(rows);
+    EXPECT_GT(index.entries.size() * sizeof(std::uint32_t), std::size_t{4} << 20) << test.name;
+    std::vector<Ipv6Address> probes = {kZero, kLastIpv6Address};
+    for (int i = 0; i < 1500; ++i) {
+      const Ipv6Block& block = rows[random() % rows.size()];
+      probes.insert(probes.end(),
+                    {block.start, block.last(), Before(block.start), Next(block.last())});
+    }
+    for (const Ipv6Address& address : probes) {
+      ASSERT_EQ(OwnerRow(index, address), FirstHolder(rows, address))
+          << test.name << " address " << std::hex << address.high << ":" << address.low;
     }
   }
 }

@@ -1,0 +1,66 @@
+#include "base/fresh_memory.hpp"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+namespace zorvik {
+
+#ifdef __linux__
+namespace {
+
+// Huge pages of 2 MiB, as on x86-64 (elsewhere the mapping is only aligned more than it needs).
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+// A tail of more than a quarter of a huge page is rounded up to a whole one, as its faults would
+// cost more than the memory.
+std::shared_ptr<void> FreshMemory(std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::size_t length = (std::max(bytes, std::size_t{1}) + page - 1) / page * page;
+  if (length % kHugePage > kHugePage / 4) {
+    length = (length + kHugePage - 1) / kHugePage * kHugePage;
+  }
+  void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    throw std::bad_alloc();
+  }
+  // Mapped a huge page longer than needed, so that a huge page's boundary lies in its first
+  // one; the rest either side goes back.
+  auto* const head = static_cast<std::byte*>(mapped);
+  const std::size_t skip =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(head) % kHugePage) % kHugePage;
+  std::byte* const start = head + skip;
+  if (skip != 0) {
+    ::munmap(head, skip);
+  }
+  ::munmap(start + length, kHugePage - skip);
+  ::madvise(start, length, MADV_HUGEPAGE);
+  return {start, [length](void* memory) { ::munmap(memory, length); }};
+}
+
+void AdviseHugePages(void* bytes, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t end = (begin + size) / kHugePage * kHugePage;
+  if (first < end) {
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+}
+#else
+void AdviseHugePages(void* /*bytes*/, std::size_t /*size*/) {}
+
+std::shared_ptr<void> FreshMemory(std::size_t bytes) {
+  return {::operator new(std::max(bytes, std::size_t{1})),
+          [](void* memory) { ::operator delete(memory); }};
+}
+#endif
+
+}  // namespace zorvik
