@@ -315,6 +315,19 @@ void BenchBuildBlockIndex(benchmark::State& state, std::span<const AddressBlock>
   state.counters["rows"] = static_cast<double>(rows.size());
 }
 
+// The IPv4 sweep alone, the first step of the block index, in its way and taking every block
+// one by one.
+template <typename Sweep>
+void BenchSweep(benchmark::State& state, std::span<const AddressBlock> rows, Sweep sweep) {
+  for (auto _ : state) {
+    auto ranges = sweep(rows);
+    benchmark::DoNotOptimize(ranges);
+    state.PauseTiming();
+    { auto gone = std::move(ranges); }
+    state.ResumeTiming();
+  }
+}
+
 void BenchBuildIpv6Index(benchmark::State& state, std::span<const Ipv6Block> rows) {
   for (auto _ : state) {
     Ipv6Index index = BuildIpv6Index(rows);
@@ -588,6 +601,20 @@ int Main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BuildBlockIndex",
                                [&context](benchmark::State& state) {
                                  BenchBuildBlockIndex(state, context.database.loaded->blocks.rows);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BlockRangesOf",
+                               [&context](benchmark::State& state) {
+                                 BenchSweep(state, context.database.loaded->blocks.rows,
+                                            [](auto rows) { return BlockRangesOf(rows); });
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BlockRangesOneByOne",
+                               [&context](benchmark::State& state) {
+                                 BenchSweep(state, context.database.loaded->blocks.rows,
+                                            [](auto rows) { return BlockRangesOneByOne(rows); });
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace zorvik {
 
@@ -19,31 +23,63 @@ Expected<AddressDatabase, LoadError> LoadAddressDatabase(const std::filesystem::
   {
     // The indexes share nothing but the IPv4 ranges, so they are built side by side where the
     // processors allow it: the IPv6 one, the longest, and the AS-number one each on a thread of
-    // its own, the IPv4 rows' codes (a pass over all rows) beside the IPv4 ranges, and once
-    // those are known, the code index over them beside the rest of the IPv4 index.
-    const auto beside = [](auto build) {
+    // its own, and the IPv4 sweep here, with the rest of the IPv4 index (after the rows' codes,
+    // a pass over all rows) and the code index each on a thread that follows the sweep's
+    // ranges as they come. Work that finds no thread runs here after the sweep, when all the
+    // ranges are known.
+    std::vector<std::function<void()>> after_sweep;
+    const auto beside = [&](auto build) {
       try {
         return std::jthread(build);
       } catch (const std::system_error&) {
-        build();
+        after_sweep.emplace_back(build);
         return std::jthread();
       }
     };
-    const std::jthread ipv6_build =
-        beside([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
-    const std::jthread asn_build =
-        beside([&] { database.asn_index = BuildBlockIndex(blocks.asn_rows); });
+    ItemFeed<BlockIndex::Range> feed;
+    const auto follow_sweep = [&feed](auto& builder) {
+      for (std::size_t seen = 0;;) {
+        const auto known = feed.WaitBeyond(seen);
+        builder.Take(known.items, known.last);
+        if (known.last) {
+          return;
+        }
+        seen = known.items.size();
+      }
+    };
+    std::optional<BlockPrefixes> prefixes;
     SharedArray<CodeId> code_of_row;
-    std::jthread codes_of_rows =
-        beside([&] { code_of_row = SharedArray(CodesOfRows(blocks.rows)); });
-    SharedArray<BlockIndex::Range> ranges(BlockRangesOf(blocks.rows));
-    const std::jthread code_build = beside([&] {
-      database.code_index = BuildCodeIndex(ranges.span(), blocks.rows, blocks.codes.size());
+    std::jthread prefix_build;
+    std::jthread code_build;
+    std::jthread ipv6_build;
+    std::jthread asn_build;
+    // Whatever ends the sweep, or keeps it from starting, the threads that follow it come to an
+    // end before they are joined.
+    const auto abandon = [](ItemFeed<BlockIndex::Range>* unfinished) { unfinished->Abandon(); };
+    const std::unique_ptr<ItemFeed<BlockIndex::Range>, decltype(abandon)> sweep_ends(&feed,
+                                                                                     abandon);
+    prefix_build = beside([&] {
+      code_of_row = SharedArray(CodesOfRows(blocks.rows));
+      prefixes.emplace(blocks.rows.size());
+      follow_sweep(*prefixes);
     });
-    if (codes_of_rows.joinable()) {
-      codes_of_rows.join();
+    code_build = beside([&] {
+      CodeIndexBuilder codes(blocks.rows, blocks.codes.size(), blocks.rows.size());
+      follow_sweep(codes);
+      database.code_index = std::move(codes).Finish();
+    });
+    ipv6_build = beside([&] { database.ipv6_index = BuildIpv6Index(blocks.ipv6_rows); });
+    asn_build = beside([&] { database.asn_index = BuildBlockIndex(blocks.asn_rows); });
+    SharedArray<BlockIndex::Range> ranges(BlockRangesOf(blocks.rows, &feed));
+    for (const auto& build : after_sweep) {
+      build();
     }
-    database.index = BlockIndexOver(ranges, std::move(code_of_row));
+    for (std::jthread* build : {&prefix_build, &code_build, &ipv6_build, &asn_build}) {
+      if (build->joinable()) {
+        build->join();
+      }
+    }
+    database.index = std::move(*prefixes).Finish(std::move(ranges), std::move(code_of_row));
   }
   database.rows = SharedArray<AddressBlock>(blocks.rows, loaded);
   database.ipv6_rows = SharedArray<Ipv6Block>(blocks.ipv6_rows, loaded);

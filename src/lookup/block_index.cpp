@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -10,6 +11,13 @@ namespace zorvik {
 namespace {
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
+
+void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, std::uint32_t row) {
+  if (!ranges.empty() && ranges.back().row == row) {
+    return;  // the same owner goes on
+  }
+  ranges.push_back({static_cast<std::uint32_t>(start), row});
+}
 
 // A block of the table, with the run of the table it belongs to (see RunsByStart).
 struct Interval {
@@ -54,6 +62,36 @@ class RunsByStart {
   [[nodiscard]] std::size_t run_count() const { return runs_.size(); }
   [[nodiscard]] bool empty() const { return empty_; }
   [[nodiscard]] const Interval& front() const { return front_; }
+
+  // Takes the front block and the blocks after it in its run while each ends before the next
+  // block of every other run starts, so that no other block meets it: appends their ranges, and
+  // the gaps before them, from `position` on, until `ranges` holds `most`, and returns the
+  // position after the last block taken. The block it stops at stays at the front. A run of
+  // such blocks, as most of a registry's file is, is then a plain loop over the rows.
+  std::uint64_t TakeAlone(std::uint64_t position, std::vector<BlockIndex::Range>& ranges,
+                          std::size_t most) {
+    Run& run = runs_[RunOf(current_)];
+    const std::uint64_t others = heap_.empty() ? kAddressSpace : heap_.front() >> 32;
+    std::size_t row = run.next;
+    for (; row < run.end && ranges.size() < most; ++row) {
+      const AddressBlock& block = rows_[row];
+      const std::uint64_t end = std::uint64_t{block.start} + block.value;
+      if (end > others) {
+        break;
+      }
+      if (block.start > position) {
+        AppendRange(ranges, position, BlockIndex::kNoRow);
+        position = block.start;
+      }
+      AppendRange(ranges, position, static_cast<std::uint32_t>(row));
+      position = end;
+    }
+    if (row != run.next) {
+      run.next = row - 1;
+      pop();
+    }
+    return position;
+  }
 
   void pop() {
     Run& run = runs_[RunOf(current_)];
@@ -183,99 +221,30 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-// The index while it is built.
-struct BuiltIndex {
+// How many ranges the sweep finds before it makes them known to its feed.
+constexpr std::size_t kFeedStep = std::size_t{1} << 13;
+
+// The tables of BlockPrefixes, as the prefix walk fills them.
+struct PrefixSink {
   std::span<const BlockIndex::Range> ranges;
-  std::vector<BlockIndex::Prefix> prefixes;
-  std::vector<std::uint32_t> part_owners;
+  std::vector<BlockIndex::Prefix>& prefixes;
+  std::vector<std::uint32_t>& part_owners;
+
+  [[nodiscard]] std::uint32_t ValueOf(std::size_t range) const { return ranges[range].row; }
+  static std::uint32_t MarkAfter(std::size_t range) {
+    return BlockIndex::kSearchFrom + static_cast<std::uint32_t>(range);
+  }
+  void Whole(std::size_t prefix, std::size_t range) const {
+    prefixes[prefix] = {ranges[range].row, 0};
+  }
+  std::uint32_t* Cut(std::size_t prefix, int part_bits) const {
+    const std::size_t first = part_owners.size();
+    const std::size_t parts = std::size_t{1} << part_bits;
+    part_owners.resize(first + parts);
+    prefixes[prefix] = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(parts)};
+    return part_owners.data() + first;
+  }
 };
-
-void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, std::uint32_t row) {
-  if (!ranges.empty() && ranges.back().row == row) {
-    return;  // the same owner goes on
-  }
-  ranges.push_back({static_cast<std::uint32_t>(start), row});
-}
-
-constexpr std::uint64_t kPrefixes = std::uint64_t{1} << 16;
-constexpr std::uint64_t kPrefixSize = std::uint64_t{1} << 16;
-// A prefix is cut at most this many times more finely than it has ranges, which keeps the
-// part owners in proportion to the table whatever the data; parts beyond that are searched.
-constexpr std::uint64_t kMostPartsPerRange = 16;
-
-// Decides how finely each prefix is cut: as fine as the coarsest alignment of the range starts
-// inside it needs, within the bound; and where its parts begin in part_owners.
-std::size_t CutPrefixes(BuiltIndex& index) {
-  // Counts the range starts inside each prefix (in `parts` for now) and finds their alignment.
-  std::vector<std::uint8_t> aligned_bits(kPrefixes, 16);
-  for (const BlockIndex::Range& range : index.ranges) {
-    if ((range.start & 0xFFFFU) != 0) {
-      ++index.prefixes[range.start >> 16].parts;
-      std::uint8_t& bits = aligned_bits[range.start >> 16];
-      bits = std::min(bits, static_cast<std::uint8_t>(std::countr_zero(range.start)));
-    }
-  }
-  std::size_t part_count = 0;
-  for (std::size_t prefix = 0; prefix < kPrefixes; ++prefix) {
-    BlockIndex::Prefix& entry = index.prefixes[prefix];
-    if (entry.parts == 0) {
-      continue;
-    }
-    const std::uint64_t needed = kPrefixSize >> aligned_bits[prefix];
-    const std::uint64_t bound = std::bit_floor(kMostPartsPerRange * (entry.parts + 1));
-    entry = {static_cast<std::uint32_t>(part_count),
-             static_cast<std::uint32_t>(std::min(needed, bound))};
-    part_count += entry.parts;
-  }
-  return part_count;
-}
-
-// Gives its row to each part of a cut prefix that the range holds whole, and marks the part that
-// the range starts inside of, if any, to be searched from the range before, which holds that
-// part's first address. `from` and `to` count from the prefix's first address.
-void FillParts(BuiltIndex& index, const BlockIndex::Prefix& prefix, std::size_t range,
-               std::uint64_t from, std::uint64_t to) {
-  std::uint32_t* const owners = index.part_owners.data() + prefix.row_or_first_part;
-  // Parts are powers of two in size: shifts and masks, not divisions.
-  const int part_bits = 16 - std::countr_zero(prefix.parts);
-  const std::uint64_t within_part = (std::uint64_t{1} << part_bits) - 1;
-  const std::uint64_t first_whole = (from + within_part) >> part_bits;
-  const std::uint64_t end_whole = to >> part_bits;
-  if (first_whole < end_whole) {
-    std::fill(owners + first_whole, owners + end_whole, index.ranges[range].row);
-  }
-  if ((from & within_part) != 0) {
-    const std::uint64_t part_start = from & ~within_part;
-    const std::uint32_t previous_start = index.ranges[range - 1].start;
-    // Only the first range that starts inside the part marks it.
-    if ((previous_start & 0xFFFFU) <= part_start ||
-        previous_start >> 16 != index.ranges[range].start >> 16) {
-      owners[from >> part_bits] = BlockIndex::kSearchFrom + static_cast<std::uint32_t>(range - 1);
-    }
-  }
-}
-
-// Fills the prefix table and the parts, one range at a time: each range owns the prefixes it
-// covers whole and the parts it covers whole in the prefixes it only meets.
-void BuildPrefixes(BuiltIndex& index) {
-  index.prefixes.assign(kPrefixes, {0, 0});
-  index.part_owners.resize(CutPrefixes(index));
-  for (std::size_t range = 0; range < index.ranges.size(); ++range) {
-    const std::uint64_t start = index.ranges[range].start;
-    const std::uint64_t end =
-        range + 1 < index.ranges.size() ? index.ranges[range + 1].start : kAddressSpace;
-    for (std::uint64_t prefix = start >> 16; prefix <= (end - 1) >> 16; ++prefix) {
-      BlockIndex::Prefix& entry = index.prefixes[prefix];
-      if (entry.parts == 0) {
-        entry.row_or_first_part = index.ranges[range].row;
-        continue;
-      }
-      const std::uint64_t low = prefix << 16;
-      FillParts(index, entry, range, std::max(start, low) - low,
-                std::min(end, low + kPrefixSize) - low);
-    }
-  }
-}
 
 }  // namespace
 
@@ -295,17 +264,37 @@ std::uint32_t SearchRanges(const BlockIndex& index, std::uint32_t first, std::ui
   return (std::upper_bound(range, index.ranges.end(), address, starts_after) - 1)->row;
 }
 
-std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows) {
+namespace {
+
+// The sweep; `kTakeAlone` takes runs of blocks that meet no other in a plain loop
+// (RunsByStart::TakeAlone), which gives the same ranges as taking them one by one.
+template <bool kTakeAlone>
+std::vector<BlockIndex::Range> Sweep(std::span<const AddressBlock> rows,
+                                     ItemFeed<BlockIndex::Range>* feed) {
   RunsByStart blocks(rows);
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it.
   ActiveBlocks active(blocks.run_count());
   std::vector<BlockIndex::Range> ranges;
-  ranges.reserve(2 * rows.size() + 1);  // each block starts at most two ranges
+  // Each block starts at most two ranges, so the ranges never move: the feed's readers read
+  // them where they are.
+  ranges.reserve(2 * rows.size() + 1);
+  std::size_t next_feed = feed != nullptr ? kFeedStep : SIZE_MAX;
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
+    if (ranges.size() >= next_feed && feed != nullptr) {
+      feed->Publish(ranges, false);
+      next_feed = ranges.size() + kFeedStep;
+    }
     // Most blocks overlap no other: take those without the heap.
     if (active.empty() && !blocks.empty()) {
+      if constexpr (kTakeAlone) {
+        const std::size_t before = ranges.size();
+        position = blocks.TakeAlone(position, ranges, next_feed);
+        if (ranges.size() != before) {
+          continue;
+        }
+      }
       const Interval block = blocks.front();
       if (block.first > position) {
         AppendRange(ranges, position, BlockIndex::kNoRow);
@@ -340,7 +329,21 @@ std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows)
     }
     position = std::min(owner.end(), blocks.empty() ? kAddressSpace : blocks.front().first);
   }
+  if (feed != nullptr) {
+    feed->Publish(ranges, true);
+  }
   return ranges;
+}
+
+}  // namespace
+
+std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
+                                             ItemFeed<BlockIndex::Range>* feed) {
+  return Sweep<true>(rows, feed);
+}
+
+std::vector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows) {
+  return Sweep<false>(rows, nullptr);
 }
 
 std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows) {
@@ -352,12 +355,25 @@ std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows) {
   return code_of_row;
 }
 
+BlockPrefixes::BlockPrefixes(std::size_t ranges) : prefixes_(PrefixCuts::kPrefixes, {0, 0}) {
+  part_owners_.reserve(PrefixCuts::LikelyParts(ranges));
+}
+
+void BlockPrefixes::Take(std::span<const BlockIndex::Range> ranges, bool last) {
+  PrefixSink sink{ranges, prefixes_, part_owners_};
+  cuts_.Take(ranges, last, sink);
+}
+
+BlockIndex BlockPrefixes::Finish(SharedArray<BlockIndex::Range> ranges,
+                                 SharedArray<CodeId> code_of_row) && {
+  return {std::move(ranges), SharedArray(std::move(prefixes_)),
+          SharedArray(std::move(part_owners_)), std::move(code_of_row)};
+}
+
 BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row) {
-  BuiltIndex index;
-  index.ranges = ranges.span();
-  BuildPrefixes(index);
-  return {std::move(ranges), SharedArray(std::move(index.prefixes)),
-          SharedArray(std::move(index.part_owners)), std::move(code_of_row)};
+  BlockPrefixes prefixes(ranges.size());
+  prefixes.Take(ranges.span(), true);
+  return std::move(prefixes).Finish(std::move(ranges), std::move(code_of_row));
 }
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {

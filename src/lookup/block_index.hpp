@@ -6,8 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "base/item_feed.hpp"
 #include "base/shared_array.hpp"
 #include "data/block_table.hpp"
+#include "lookup/prefix_cuts.hpp"
 
 namespace zorvik {
 
@@ -53,9 +55,35 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 // The parts of BuildBlockIndex, so that they can be built side by side, and the code index,
 // which needs only the ranges, beside the rest: the ranges of `rows`, each row's code, and the
 // index over those.
-std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows);
+//
+// The ranges are made known to `feed`, if any, as they are found, so that the tables over them
+// can be built while the sweep goes on (see BlockPrefixes).
+std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
+                                             ItemFeed<BlockIndex::Range>* feed = nullptr);
+// The same sweep taking every block one by one, for tests and benchmarks to hold its faster
+// way against.
+std::vector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows);
 std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows);
 BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row);
+
+// The prefix table and the parts of a block index, built from its ranges as they come: each
+// Take is given all the ranges so far and cuts the prefixes they decide. The same tables as
+// BlockIndexOver, however the ranges come.
+class BlockPrefixes {
+ public:
+  // Room for the parts that about `ranges` ranges cut, reserved but not touched.
+  explicit BlockPrefixes(std::size_t ranges);
+
+  void Take(std::span<const BlockIndex::Range> ranges, bool last);
+
+  // The index over all the ranges taken, `ranges`.
+  BlockIndex Finish(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row) &&;
+
+ private:
+  PrefixCuts cuts_;
+  std::vector<BlockIndex::Prefix> prefixes_;
+  std::vector<std::uint32_t> part_owners_;
+};
 
 // How many addresses no block holds.
 std::uint64_t UnheldAddressCount(const BlockIndex& index);

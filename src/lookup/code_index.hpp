@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/shared_array.hpp"
 #include "lookup/block_index.hpp"
+#include "lookup/prefix_cuts.hpp"
 
 namespace zorvik {
 
@@ -38,6 +41,39 @@ CodeIndex BuildCodeIndex(const BlockIndex& index, std::size_t codes);
 // that it can be built while the rest of the block index is.
 CodeIndex BuildCodeIndex(std::span<const BlockIndex::Range> ranges,
                          std::span<const AddressBlock> rows, std::size_t codes);
+
+// The code index built from the block index's ranges as they come (see BlockPrefixes): each Take
+// is given all the ranges so far. The same as BuildCodeIndex, however the ranges come.
+class CodeIndexBuilder {
+ public:
+  // Over the ranges of `rows` (about `ranges` of them), whose codes are below `codes`.
+  CodeIndexBuilder(std::span<const AddressBlock> rows, std::size_t codes, std::size_t ranges);
+  // Over the ranges of `index`, with its rows' codes.
+  CodeIndexBuilder(const BlockIndex& index, std::size_t codes);
+
+  void Take(std::span<const BlockIndex::Range> ranges, bool last);
+  CodeIndex Finish() &&;
+
+  // A range of the addresses of one code (or kNoCode), up to the next one's start.
+  struct CodeRange {
+    std::uint32_t start;
+    std::uint32_t code;
+  };
+
+ private:
+  [[nodiscard]] std::uint32_t CodeOfRow(std::uint32_t row) const {
+    return rows_.empty() ? code_of_row_[row] : rows_[row].cc;
+  }
+
+  std::span<const AddressBlock> rows_;
+  std::span<const CodeId> code_of_row_;
+  bool fits_;
+  std::size_t taken_ = 0;  // the block ranges turned into code ranges so far
+  std::vector<CodeRange> ranges_;
+  PrefixCuts cuts_;
+  std::vector<std::uint32_t> prefixes_;
+  std::vector<std::uint16_t> parts_;
+};
 
 // The code of the row that owns `address` in `rows`, or kNoCode.
 inline std::uint32_t CodeOfOwner(const BlockIndex& rows, std::uint32_t address) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -334,6 +335,194 @@ TEST(BlockIndex, FindsEveryAddressOfDenselyCutPrefixes) {
           << c.what << ", address " << c.prefix + offset;
     }
   }
+}
+
+// The sweep that takes runs of blocks meeting no other in a plain loop finds the ranges that
+// taking every block one by one finds: over tables of disjoint runs, runs that meet at their
+// ends or overlap a little or wholly, blocks nested in others, blocks that end where another
+// starts or one address before, the edges of the address space.
+TEST(BlockIndex, TheSweepsRunsOfLoneBlocksAreThoseOfOneByOne) {
+  struct Case {
+    const char* what;
+    int runs;
+    int blocks;            // per run
+    std::uint32_t spread;  // a run's blocks start in this many addresses from its base
+    std::uint32_t largest;
+    std::uint32_t bases;  // the runs' bases are this far apart
+  };
+  const Case cases[] = {
+      {"disjoint runs, as the registries' files", 5, 300, 0x100000U, 0x400U, 0x1000000U},
+      {"runs side by side in one space", 4, 300, 0x100000U, 0x800U, 0},
+      {"runs that meet at their ends", 3, 200, 0x80000U, 0x1000U, 0x70000U},
+      {"a run of large blocks over many small ones", 2, 400, 0x100000U, 0x40000U, 0},
+      {"one run", 1, 500, 0x100000U, 0x100U, 0},
+      {"runs up to the end of the address space", 3, 200, 0x80000U, 0x3000U, 0xFFF00000U / 3},
+  };
+  std::mt19937 random(20261219);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 8; ++round) {
+      std::vector<AddressBlock> rows;
+      for (int run = 0; run < c.runs; ++run) {
+        const std::uint32_t base = 0x0A000000U + static_cast<std::uint32_t>(run) * c.bases;
+        std::vector<AddressBlock> blocks;
+        for (int i = 0; i < c.blocks; ++i) {
+          const std::uint32_t start = base + random() % c.spread;
+          // Some blocks end exactly where a later one starts, some one address short of it.
+          const std::uint32_t size = i % 7 == 0 ? 1 : 1 + random() % c.largest;
+          blocks.push_back(Block(start, std::min<std::uint32_t>(size, 0xFFFFFFFFU - start + 1)));
+        }
+        std::sort(blocks.begin(), blocks.end(),
+                  [](const AddressBlock& a, const AddressBlock& b) { return a.start < b.start; });
+        if (round % 2 == 0) {
+          // End to end from the first start, with a gap now and then: one long run of the
+          // table, as a registry's file is.
+          std::uint64_t next = blocks.front().start;
+          for (AddressBlock& block : blocks) {
+            next += random() % 4 == 0 ? random() % 0x100U : 0;
+            const std::uint64_t room = (std::uint64_t{1} << 32) - next;
+            block.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFFU));
+            block.value = static_cast<std::uint32_t>(std::min<std::uint64_t>(block.value, room));
+            next = std::min<std::uint64_t>(next + block.value, 0xFFFFFFFFU);
+          }
+        }
+        rows.insert(rows.end(), blocks.begin(), blocks.end());
+      }
+      if (round == 7) {
+        rows.push_back(Block(0, 1));
+        rows.push_back(Block(0xFFFFFFFFU, 1));
+      }
+      // Now and then a block that ends where one of the table starts, or just before it, in a
+      // run of their own before the table or after it.
+      std::vector<AddressBlock> touching;
+      for (const AddressBlock& block : rows) {
+        const std::uint32_t length = 1 + random() % 0x40U;
+        if (block.start > length && random() % 16 == 0) {
+          const std::uint32_t last = block.start - random() % 2;
+          touching.push_back(Block(last - length, length + 1));
+        }
+      }
+      rows.insert(round % 4 < 2 ? rows.begin() : rows.end(), touching.begin(), touching.end());
+      const std::vector<BlockIndex::Range> alone = BlockRangesOf(rows);
+      const std::vector<BlockIndex::Range> one_by_one = BlockRangesOneByOne(rows);
+      ASSERT_EQ(alone.size(), one_by_one.size()) << c.what << ", round " << round;
+      for (std::size_t i = 0; i < alone.size(); ++i) {
+        ASSERT_EQ(alone[i].start, one_by_one[i].start) << c.what << ", round " << round;
+        ASSERT_EQ(alone[i].row, one_by_one[i].row) << c.what << ", round " << round;
+      }
+    }
+  }
+}
+
+// The prefix tables and the code index built from the ranges as they come, in steps that end
+// anywhere (inside a prefix, at its edge, twice at one place), are those built from all the
+// ranges at once, to the byte, also when their room must grow or the codes do not fit.
+TEST(BlockIndex, TablesBuiltAsTheRangesComeAreTheSame) {
+  struct Case {
+    const char* what;
+    std::uint32_t base;
+    std::uint32_t spread;  // starts fall in the `spread` addresses from `base`
+    int blocks;
+    std::uint32_t largest;
+    CodeId codes;
+    bool on_edges;  // every other block starts on a prefix's first address
+  };
+  const Case cases[] = {
+      {"overlapping blocks over a few prefixes", 0x0A000000U, 0x100000U, 400, 0x400U, 7, false},
+      {"single addresses packed into two prefixes", 0x0B000000U, 0x20000U, 3000, 2, 3, false},
+      {"large blocks over many prefixes", 0x10000000U, 0x20000000U, 200, 0x4000000U, 5, false},
+      {"blocks on the prefixes' edges among small ones", 0x0C000000U, 0x400000U, 300, 0x30U, 5,
+       true},
+      {"blocks up to the end of the address space", 0xFFFC0000U, 0x40000U, 300, 0x3000U, 4, false},
+      {"codes that do not fit the code index", 0x0A000000U, 0x100000U, 200, 0x400U,
+       CodeIndex::kNoCode + 1, false},
+  };
+  const auto same = [](const auto& a, const auto& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    });
+  };
+  std::mt19937 random(20261219);
+  for (const Case& c : cases) {
+    std::vector<AddressBlock> rows;
+    for (int i = 0; i < c.blocks; ++i) {
+      const bool on_edge = c.on_edges && i % 2 == 0;
+      const std::uint32_t start = (c.base + random() % c.spread) & (on_edge ? 0xFFFF0000U : ~0U);
+      const std::uint32_t value = std::min<std::uint32_t>(
+          on_edge ? 0x100U << random() % 9 : 1 + random() % c.largest, 0xFFFFFFFFU - start + 1);
+      rows.push_back(Block(start, value));
+      rows.back().cc = static_cast<CodeId>(random() % c.codes);
+    }
+    const SharedArray<BlockIndex::Range> ranges(BlockRangesOf(rows));
+    const SharedArray<CodeId> code_of_row(CodesOfRows(rows));
+    const BlockIndex whole = BlockIndexOver(ranges, code_of_row);
+    const CodeIndex whole_codes = BuildCodeIndex(ranges.span(), rows, c.codes);
+    // The layout the kept index holds: a prefix is cut when a range starts inside it, past its
+    // first address, as finely as the coarsest such start needs within 16 parts per start (and
+    // one), its parts after those of the prefixes before it.
+    std::vector<std::uint32_t> starts(0x10000);
+    std::vector<int> aligned(0x10000, 16);
+    for (const BlockIndex::Range& range : ranges) {
+      if ((range.start & 0xFFFFU) != 0) {
+        ++starts[range.start >> 16];
+        aligned[range.start >> 16] =
+            std::min(aligned[range.start >> 16], std::countr_zero(range.start));
+      }
+    }
+    std::uint32_t first_part = 0;
+    for (std::size_t prefix = 0; prefix < 0x10000; ++prefix) {
+      const std::uint32_t parts =
+          starts[prefix] == 0
+              ? 0
+              : std::min(0x10000U >> aligned[prefix], std::bit_floor(16 * (starts[prefix] + 1)));
+      ASSERT_EQ(whole.prefixes[prefix].parts, parts) << c.what << ", prefix " << prefix;
+      if (parts != 0) {
+        ASSERT_EQ(whole.prefixes[prefix].row_or_first_part, first_part) << c.what;
+        first_part += parts;
+      }
+    }
+    ASSERT_EQ(whole.part_owners.size(), first_part) << c.what;
+    for (int schedule = 0; schedule < 12; ++schedule) {
+      // The steps' ends, ascending, some of them repeated; room for few parts or many.
+      std::vector<std::size_t> ends;
+      const int steps = 1 + schedule * 3;
+      for (int step = 0; step < steps; ++step) {
+        ends.push_back(random() % (ranges.size() + 1));
+      }
+      std::sort(ends.begin(), ends.end());
+      const std::size_t room = schedule % 3 == 0 ? 0 : ranges.size();
+      BlockPrefixes prefixes(room);
+      CodeIndexBuilder codes(rows, c.codes, room);
+      for (const std::size_t end : ends) {
+        prefixes.Take(ranges.span().first(end), false);
+        codes.Take(ranges.span().first(end), false);
+      }
+      prefixes.Take(ranges.span(), true);
+      codes.Take(ranges.span(), true);
+      const BlockIndex in_steps = std::move(prefixes).Finish(ranges, code_of_row);
+      const CodeIndex codes_in_steps = std::move(codes).Finish();
+      const std::string what = std::string(c.what) + ", schedule " + std::to_string(schedule);
+      EXPECT_TRUE(same(in_steps.prefixes, whole.prefixes)) << what;
+      EXPECT_TRUE(same(in_steps.part_owners, whole.part_owners)) << what;
+      EXPECT_EQ(codes_in_steps.prefixes.empty(), c.codes > CodeIndex::kNoCode) << what;
+      EXPECT_TRUE(same(codes_in_steps.prefixes, whole_codes.prefixes)) << what;
+      EXPECT_TRUE(same(codes_in_steps.parts, whole_codes.parts)) << what;
+    }
+  }
+}
+
+// The sweep makes every range known to its feed, in steps, the last marked so.
+TEST(BlockIndex, TheSweepFeedsItsRanges) {
+  std::vector<AddressBlock> rows;
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    rows.push_back(Block(i * 0x100U + i % 7, 0x80U + i % 0x80U));
+  }
+  ItemFeed<BlockIndex::Range> feed;
+  const std::vector<BlockIndex::Range> ranges = BlockRangesOf(rows, &feed);
+  const auto known = feed.WaitBeyond(ranges.size());
+  EXPECT_TRUE(known.last);
+  EXPECT_EQ(known.items.data(), ranges.data());
+  EXPECT_EQ(known.items.size(), ranges.size());
+  EXPECT_EQ(ranges.size(), BlockRangesOf(rows).size());
 }
 
 }  // namespace
