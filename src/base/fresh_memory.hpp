@@ -5,6 +5,7 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/shared_array.hpp"
 
@@ -21,6 +22,17 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes);
 // to be taken as huge pages when first written, for the same reason; a hint only, and nothing
 // outside Linux.
 void AdviseHugePages(void* bytes, std::size_t size);
+
+// Reserves room for `capacity` items in `items`, and where that takes new memory, advises its
+// unwritten part to take huge pages (AdviseHugePages): for a vector filled once and then read.
+template <typename T>
+void ReserveFresh(std::vector<T>& items, std::size_t capacity) {
+  const std::size_t old_capacity = items.capacity();
+  items.reserve(capacity);
+  if (items.capacity() != old_capacity) {
+    AdviseHugePages(items.data() + items.size(), (items.capacity() - items.size()) * sizeof(T));
+  }
+}
 
 // Room for `capacity` items in fresh memory, none of them made yet: each is made once, where it
 // is written, so no pass goes over the memory before.

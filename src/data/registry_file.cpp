@@ -312,12 +312,7 @@ void ReserveRows(const std::vector<FileInWork>& work, std::size_t files, BlockTa
   for (std::size_t i = 0; i < files; ++i) {
     most += static_cast<std::size_t>(work[i].file->size() / kShortestRecord) + 1;
   }
-  const std::size_t old_capacity = table.rows.capacity();
-  table.rows.reserve(table.rows.size() + most);
-  if (table.rows.capacity() != old_capacity) {
-    AdviseHugePages(table.rows.data() + table.rows.size(),
-                    (table.rows.capacity() - table.rows.size()) * sizeof(AddressBlock));
-  }
+  ReserveFresh(table.rows, table.rows.size() + most);
 }
 
 // One thread for each processor, but no more than there will be pieces: small files are not
