@@ -447,8 +447,9 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
                 *answer_ns, kAnswerTarget, *answer_ns <= kAnswerTarget ? "met" : "MISSED");
   }
   if (answers_ns) {
-    std::printf("  %-44s %8.1f ns  (target <= %.0f: %s)\n", "AnswerAddresses (batches), per lookup",
-                *answers_ns, kAnswerTarget, *answers_ns <= kAnswerTarget ? "met" : "MISSED");
+    // The answer with its row, for every output but the plain one; the target is the code and
+    // name's, above.
+    std::printf("  %-44s %8.1f ns\n", "AnswerAddresses (with the row), per lookup", *answers_ns);
   }
   if (index_ns && peer_ns) {
     const double ratio = *peer_ns / *index_ns;
