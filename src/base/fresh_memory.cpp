@@ -47,11 +47,14 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes) {
 }
 
 void AdviseHugePages(void* bytes, std::size_t size) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
-  const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
-  const std::uintptr_t end = (begin + size) / kHugePage * kHugePage;
-  if (first < end) {
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  const std::size_t skip =
+      (kHugePage - reinterpret_cast<std::uintptr_t>(bytes) % kHugePage) % kHugePage;
+  if (size <= skip) {
+    return;
+  }
+  const std::size_t whole = (size - skip) / kHugePage * kHugePage;
+  if (whole != 0) {
+    ::madvise(static_cast<std::byte*>(bytes) + skip, whole, MADV_HUGEPAGE);
   }
 }
 #else
