@@ -50,8 +50,8 @@ struct Interval {
 // The merge is a tree of losers over the runs: each node keeps the key that lost the match
 // there, so the next run is found by one pass from the current run's leaf to the root, a
 // minimum and a maximum at each level without a branch; over copies, where the runs take turns
-// at nearly every row, a heap's sift down mispredicted its way down instead. Where the lowest
-// key of the other runs is known (after TakeAlone), a step that stays in the current run is one
+// at nearly every row, a heap's sift down mispredicted its way down instead. The lowest key of
+// the other runs is kept beside it, so that while the current run stays lowest a step is one
 // comparison.
 class RunsByStart {
  public:
@@ -84,8 +84,7 @@ class RunsByStart {
       winners[node] = std::min(winners[2 * node], winners[2 * node + 1]);
     }
     current_ = winners[1];
-    empty_ = false;
-    front_ = IntervalOf(current_);
+    Chosen();
   }
 
   [[nodiscard]] std::size_t run_count() const { return runs_.size(); }
@@ -100,9 +99,6 @@ class RunsByStart {
   std::uint64_t TakeAlone(std::uint64_t position, std::vector<BlockIndex::Range>& ranges,
                           std::size_t most) {
     Run& run = runs_[RunOf(current_)];
-    if (others_ == 0) {
-      others_ = Others();
-    }
     const std::uint64_t others = others_ == kDone ? kAddressSpace : others_ >> 32;
     std::size_t row = run.next;
     for (; row < run.end && ranges.size() < most; ++row) {
@@ -129,29 +125,23 @@ class RunsByStart {
     const std::uint32_t current = RunOf(current_);
     Run& run = runs_[current];
     std::uint64_t key = ++run.next < run.end ? KeyOf(rows_[run.next].start, current) : kDone;
+    // Most steps over a registry's file stay in the run: one comparison.
     if (key < others_) {
       current_ = key;
       front_ = IntervalOf(current_);
       return;
     }
-    // The losers left on the path are the others' lowest keys only if the run stays current.
-    // Otherwise it is found again only when TakeAlone needs it: over copies, where nearly every
-    // step changes the run, a walk up the new run's path at each step would cost as much as the
-    // step.
-    std::uint64_t on_path = kDone;
     for (std::size_t node = (leaves_ + current) >> 1; node != 0; node >>= 1) {
       const std::uint64_t loser = tree_[node];
       tree_[node] = std::max(loser, key);
-      on_path = std::min(on_path, tree_[node]);
       key = std::min(loser, key);
     }
-    others_ = RunOf(key) == current ? on_path : 0;
     current_ = key;
     if (current_ == kDone) {
       empty_ = true;
       return;
     }
-    front_ = IntervalOf(current_);
+    Chosen();
   }
 
  private:
@@ -176,13 +166,15 @@ class RunsByStart {
             RunOf(key)};
   }
 
-  // The lowest key of the runs other than the current one: each lost to it on its way up.
-  [[nodiscard]] std::uint64_t Others() const {
+  // Takes current_ as the front; the lowest of the other runs lost to it on its way up.
+  void Chosen() {
+    empty_ = false;
+    front_ = IntervalOf(current_);
     std::uint64_t others = kDone;
     for (std::size_t node = (leaves_ + RunOf(current_)) >> 1; node != 0; node >>= 1) {
       others = std::min(others, tree_[node]);
     }
-    return others;
+    others_ = others;
   }
 
   std::span<const AddressBlock> rows_;
@@ -190,9 +182,7 @@ class RunsByStart {
   std::size_t leaves_ = 0;           // the runs, up to a power of two
   std::vector<std::uint64_t> tree_;  // the loser of each match, the root at 1
   std::uint64_t current_ = kDone;    // the key of the run whose next block is front_
-  // The lowest key of the other runs, or 0 where not known (a key the current one, which is
-  // lower, never leaves).
-  std::uint64_t others_ = 0;
+  std::uint64_t others_ = kDone;     // the lowest key of the other runs
   Interval front_{};
   bool empty_ = true;
 };
