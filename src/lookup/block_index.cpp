@@ -19,15 +19,6 @@ void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, st
   ranges.push_back({static_cast<std::uint32_t>(start), row});
 }
 
-// Asks for memory that will be read soon; a hint only.
-inline void Prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  static_cast<void>(address);
-#endif
-}
-
 // A block of the table, with the run of the table it belongs to (see RunsByStart).
 struct Interval {
   std::uint32_t first;
@@ -225,6 +216,15 @@ class ActiveBlocks {
   std::vector<bool> in_heap_;   // by run
   std::vector<std::uint32_t> heap_;
 };
+
+// Asks for memory that will be read soon; a hint only.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
 
 // How many ranges the sweep finds before it makes them known to its feed.
 constexpr std::size_t kFeedStep = std::size_t{1} << 13;
