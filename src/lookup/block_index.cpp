@@ -37,14 +37,25 @@ struct Interval {
 //
 // A run's rows are all below the next run's, and at most one block of a run holds an address:
 // the sweep keeps one block per run, not every block that has started.
+//
+// The merge is a tree of losers over the runs: each node keeps the key that lost the match
+// there, so the next run is found by one pass from the current run's leaf to the root, a
+// minimum and a maximum at each level without a branch; over copies, where the runs take turns
+// at nearly every row, a heap's sift down mispredicted its way down instead. The lowest key of
+// the other runs is kept beside it, so that while the current run stays lowest a step is one
+// comparison.
 class RunsByStart {
  public:
-  explicit RunsByStart(std::span<const AddressBlock> rows) : rows_(rows) {
+  // Writes each row's code to `codes`, if any, on the way: that pass reads every row, and over
+  // a table larger than the caches a pass of its own would read them from memory again.
+  explicit RunsByStart(std::span<const AddressBlock> rows, CodeId* codes = nullptr) : rows_(rows) {
     std::size_t begin = 0;
     for (std::size_t row = 1; row <= rows.size(); ++row) {
+      if (codes != nullptr) {
+        codes[row - 1] = rows[row - 1].cc;
+      }
       if (row == rows.size() ||
           rows[row].start <= rows[row - 1].start + (rows[row - 1].value - 1)) {
-        heap_.push_back(KeyOf(rows[begin].start, runs_.size()));
         runs_.push_back({begin, row});
         begin = row;
       }
@@ -52,10 +63,18 @@ class RunsByStart {
     if (runs_.empty()) {
       return;
     }
-    for (std::size_t entry = heap_.size() / 2; entry-- > 0;) {
-      SiftDown(entry, heap_[entry]);
+    leaves_ = std::bit_ceil(runs_.size());
+    // The winners of each match, bottom up; the tree keeps their losers.
+    std::vector<std::uint64_t> winners(2 * leaves_, kDone);
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+      winners[leaves_ + run] = KeyOf(rows[runs_[run].next].start, run);
     }
-    TakeLowestRun();
+    tree_.assign(leaves_, kDone);
+    for (std::size_t node = leaves_; node-- > 1;) {
+      tree_[node] = std::max(winners[2 * node], winners[2 * node + 1]);
+      winners[node] = std::min(winners[2 * node], winners[2 * node + 1]);
+    }
+    current_ = winners[1];
     Chosen();
   }
 
@@ -71,7 +90,7 @@ class RunsByStart {
   std::uint64_t TakeAlone(std::uint64_t position, std::vector<BlockIndex::Range>& ranges,
                           std::size_t most) {
     Run& run = runs_[RunOf(current_)];
-    const std::uint64_t others = heap_.empty() ? kAddressSpace : heap_.front() >> 32;
+    const std::uint64_t others = others_ == kDone ? kAddressSpace : others_ >> 32;
     std::size_t row = run.next;
     for (; row < run.end && ranges.size() < most; ++row) {
       const AddressBlock& block = rows_[row];
@@ -94,22 +113,24 @@ class RunsByStart {
   }
 
   void pop() {
-    Run& run = runs_[RunOf(current_)];
-    if (++run.next < run.end) {
-      current_ = KeyOf(rows_[run.next].start, RunOf(current_));
-      // Most steps stay in the run: one comparison.
-      if (heap_.empty() || current_ < heap_.front()) {
-        front_ = IntervalOf(current_);
-        return;
-      }
-      const std::uint64_t next = heap_.front();
-      SiftDown(0, current_);
-      current_ = next;
-    } else if (heap_.empty()) {
+    const std::uint32_t current = RunOf(current_);
+    Run& run = runs_[current];
+    std::uint64_t key = ++run.next < run.end ? KeyOf(rows_[run.next].start, current) : kDone;
+    // Most steps over a registry's file stay in the run: one comparison.
+    if (key < others_) {
+      current_ = key;
+      front_ = IntervalOf(current_);
+      return;
+    }
+    for (std::size_t node = (leaves_ + current) >> 1; node != 0; node >>= 1) {
+      const std::uint64_t loser = tree_[node];
+      tree_[node] = std::max(loser, key);
+      key = std::min(loser, key);
+    }
+    current_ = key;
+    if (current_ == kDone) {
       empty_ = true;
       return;
-    } else {
-      TakeLowestRun();
     }
     Chosen();
   }
@@ -120,8 +141,10 @@ class RunsByStart {
     std::size_t end;
   };
 
-  // A run as the heap keeps it: its next start above its index, so that one comparison of
-  // plain numbers orders two runs.
+  // A run as the tree keeps it: its next start above its index, so that one comparison of
+  // plain numbers orders two runs. A run without blocks left, and a leaf without a run, is
+  // kDone, above every run's key (run indexes stay below 2^31).
+  static constexpr std::uint64_t kDone = UINT64_MAX;
   static std::uint64_t KeyOf(std::uint32_t start, std::size_t run) {
     return std::uint64_t{start} << 32 | run;
   }
@@ -134,41 +157,23 @@ class RunsByStart {
             RunOf(key)};
   }
 
+  // Takes current_ as the front; the lowest of the other runs lost to it on its way up.
   void Chosen() {
     empty_ = false;
     front_ = IntervalOf(current_);
-  }
-
-  // Makes the heap's lowest run the current one, taking it off the heap.
-  void TakeLowestRun() {
-    current_ = heap_.front();
-    const std::uint64_t last = heap_.back();
-    heap_.pop_back();
-    if (!heap_.empty()) {
-      SiftDown(0, last);
+    std::uint64_t others = kDone;
+    for (std::size_t node = (leaves_ + RunOf(current_)) >> 1; node != 0; node >>= 1) {
+      others = std::min(others, tree_[node]);
     }
-  }
-
-  // Puts `key` at `entry` of the heap and moves it down to its place.
-  void SiftDown(std::size_t entry, std::uint64_t key) {
-    const std::size_t size = heap_.size();
-    for (std::size_t child = 2 * entry + 1; child < size; child = 2 * entry + 1) {
-      if (child + 1 < size && heap_[child + 1] < heap_[child]) {
-        ++child;
-      }
-      if (heap_[child] >= key) {
-        break;
-      }
-      heap_[entry] = heap_[child];
-      entry = child;
-    }
-    heap_[entry] = key;
+    others_ = others;
   }
 
   std::span<const AddressBlock> rows_;
   std::vector<Run> runs_;            // by index, in table order
-  std::uint64_t current_ = 0;        // the key of the run whose next block is front_
-  std::vector<std::uint64_t> heap_;  // the other runs with blocks left, lowest key on top
+  std::size_t leaves_ = 0;           // the runs, up to a power of two
+  std::vector<std::uint64_t> tree_;  // the loser of each match, the root at 1
+  std::uint64_t current_ = kDone;    // the key of the run whose next block is front_
+  std::uint64_t others_ = kDone;     // the lowest key of the other runs
   Interval front_{};
   bool empty_ = true;
 };
@@ -270,8 +275,8 @@ namespace {
 // (RunsByStart::TakeAlone), which gives the same ranges as taking them one by one.
 template <bool kTakeAlone>
 std::vector<BlockIndex::Range> Sweep(std::span<const AddressBlock> rows,
-                                     ItemFeed<BlockIndex::Range>* feed) {
-  RunsByStart blocks(rows);
+                                     ItemFeed<BlockIndex::Range>* feed, CodeId* codes = nullptr) {
+  RunsByStart blocks(rows, codes);
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it.
   ActiveBlocks active(blocks.run_count());
@@ -377,7 +382,10 @@ BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<Cod
 }
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
-  return BlockIndexOver(SharedArray(BlockRangesOf(rows)), SharedArray(CodesOfRows(rows)));
+  // The codes with the sweep, so that the rows are read once for both.
+  std::vector<CodeId> code_of_row(rows.size());
+  std::vector<BlockIndex::Range> ranges = Sweep<true>(rows, nullptr, code_of_row.data());
+  return BlockIndexOver(SharedArray(std::move(ranges)), SharedArray(std::move(code_of_row)));
 }
 
 void FindOwners(const BlockIndex& index, std::span<const std::uint32_t> addresses,

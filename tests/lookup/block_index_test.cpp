@@ -413,6 +413,108 @@ TEST(BlockIndex, TheSweepsRunsOfLoneBlocksAreThoseOfOneByOne) {
   }
 }
 
+// The ranges of tables of many runs over each other, against the owners painted address by
+// address: copies shifted, nested inside each other and at equal starts, in numbers of runs
+// around the powers of two, in ascending and descending order, at both ends of the space.
+TEST(BlockIndex, TheSweepsRangesOverManyRunsAreThoseOfThePaintedOwners) {
+  struct Case {
+    const char* what;
+    std::uint32_t base;
+    int copies;
+    int runs;              // per copy: its blocks dealt out in turn
+    std::uint32_t shift;   // copy k's starts move up by k times this
+    std::uint32_t shrink;  // and its blocks lose k times this at each end
+    bool reversed;         // the table in descending order: one run per row
+  };
+  constexpr std::uint32_t kSpan = 0x8000U;
+  const Case cases[] = {
+      {"one copy, one run", 0x0A000000U, 1, 1, 0, 0, false},
+      {"two runs", 0x0A000000U, 1, 2, 0, 0, false},
+      {"three runs", 0x0A000000U, 3, 1, 5, 0, false},
+      {"8 copies of 4 runs, shifted", 0x0A000000U, 8, 4, 37, 0, false},
+      {"copies at equal starts", 0x0A000000U, 5, 3, 0, 0, false},
+      {"nested copies", 0x0A000000U, 6, 2, 0, 3, false},
+      {"nested and shifted copies", 0x0A000000U, 11, 3, 2, 1, false},
+      {"33 runs", 0x0A000000U, 11, 3, 13, 0, false},
+      {"65 runs", 0x0A000000U, 13, 5, 7, 0, false},
+      {"copies in descending order", 0x0A000000U, 4, 2, 37, 0, true},
+      {"copies from address 0", 0, 9, 2, 1, 0, false},
+      {"copies up to the end of the space", 0xFFFFFFFFU - kSpan + 1, 9, 4, 29, 1, false},
+  };
+  std::mt19937 random(20261219);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 4; ++round) {
+      // End to end with gaps now and then; some blocks hold the few after them.
+      std::vector<AddressBlock> original;
+      std::uint32_t next = c.base;
+      const std::uint32_t top = c.base + (kSpan - 1);
+      while (original.size() < 200 && next < top - 0x400U) {
+        if (random() % 8 == 0) {
+          next += 1 + random() % 0x40U;
+        }
+        const bool large = random() % 30 == 0;
+        const std::uint32_t size = large ? 0x200U + random() % 0x200U : 1 + random() % 0x80U;
+        original.push_back(Block(next, size));
+        next += large ? size / 4 : size;
+      }
+      std::vector<AddressBlock> dealt;
+      for (int run = 0; run < c.runs; ++run) {
+        for (std::size_t row = static_cast<std::size_t>(run); row < original.size();
+             row += static_cast<std::size_t>(c.runs)) {
+          dealt.push_back(original[row]);
+        }
+      }
+      std::vector<AddressBlock> rows;
+      for (int copy = 0; copy < c.copies; ++copy) {
+        const auto k = static_cast<std::uint32_t>(copy);
+        for (AddressBlock block : dealt) {
+          if (block.value <= 2 * k * c.shrink) {
+            continue;
+          }
+          block.start = std::min(block.start + k * c.shrink + k * c.shift,
+                                 top - (block.value - 2 * k * c.shrink) + 1);
+          block.value -= 2 * k * c.shrink;
+          rows.push_back(block);
+        }
+      }
+      if (c.reversed) {
+        std::stable_sort(
+            rows.begin(), rows.end(),
+            [](const AddressBlock& a, const AddressBlock& b) { return a.start > b.start; });
+      }
+      std::vector<std::uint32_t> painted(kSpan, BlockIndex::kNoRow);
+      for (std::size_t row = rows.size(); row-- > 0;) {
+        const std::uint32_t first = rows[row].start - c.base;
+        std::fill_n(painted.begin() + first, rows[row].value, static_cast<std::uint32_t>(row));
+      }
+      std::vector<BlockIndex::Range> expected;
+      const auto append = [&expected](std::uint32_t start, std::uint32_t row) {
+        if (expected.empty() || expected.back().row != row) {
+          expected.push_back({start, row});
+        }
+      };
+      if (c.base != 0) {
+        append(0, BlockIndex::kNoRow);
+      }
+      for (std::uint32_t offset = 0; offset < kSpan; ++offset) {
+        append(c.base + offset, painted[offset]);
+      }
+      if (top != 0xFFFFFFFFU) {
+        append(top + 1, BlockIndex::kNoRow);
+      }
+      const std::string what = std::string(c.what) + ", round " + std::to_string(round);
+      for (const std::vector<BlockIndex::Range>& ranges :
+           {BlockRangesOf(rows), BlockRangesOneByOne(rows)}) {
+        ASSERT_EQ(ranges.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+          ASSERT_EQ(ranges[i].start, expected[i].start) << what << ", range " << i;
+          ASSERT_EQ(ranges[i].row, expected[i].row) << what << ", range " << i;
+        }
+      }
+    }
+  }
+}
+
 // The prefix tables and the code index built from the ranges as they come, in steps that end
 // anywhere (inside a prefix, at its edge, twice at one place), are those built from all the
 // ranges at once, to the byte, also when their room must grow or the codes do not fit.
