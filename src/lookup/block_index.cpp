@@ -19,6 +19,15 @@ void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, st
   ranges.push_back({static_cast<std::uint32_t>(start), row});
 }
 
+// Asks for memory that will be read soon; a hint only.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
 // A block of the table, with the run of the table it belongs to (see RunsByStart).
 struct Interval {
   std::uint32_t first;
@@ -41,9 +50,11 @@ struct Interval {
 // The merge is a tree of losers over the runs: each node keeps the key that lost the match
 // there, so the next run is found by one pass from the current run's leaf to the root, a
 // minimum and a maximum at each level without a branch; over copies, where the runs take turns
-// at nearly every row, a heap's sift down mispredicted its way down instead. The lowest key of
-// the other runs is kept beside it, so that while the current run stays lowest a step is one
-// comparison.
+// at nearly every row, a heap's sift down mispredicted its way down instead. Each run keeps its
+// front block as read from the table, so that the block of the run the tree names is at hand;
+// a run that the front leaves has its next rows fetched, to be in the cache when it is back.
+// The lowest key of the other runs is kept beside the current one while the same run goes on,
+// so that a step within a run is one comparison.
 class RunsByStart {
  public:
   // Writes each row's code to `codes`, if any, on the way: that pass reads every row, and over
@@ -56,18 +67,24 @@ class RunsByStart {
       }
       if (row == rows.size() ||
           rows[row].start <= rows[row - 1].start + (rows[row - 1].value - 1)) {
-        runs_.push_back({begin, row});
+        Run run;
+        run.next = begin;
+        run.end = row;
+        runs_.push_back(run);
         begin = row;
       }
     }
     if (runs_.empty()) {
       return;
     }
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+      MoveTo(run, runs_[run].next);
+    }
     leaves_ = std::bit_ceil(runs_.size());
     // The winners of each match, bottom up; the tree keeps their losers.
     std::vector<std::uint64_t> winners(2 * leaves_, kDone);
     for (std::size_t run = 0; run < runs_.size(); ++run) {
-      winners[leaves_ + run] = KeyOf(rows[runs_[run].next].start, run);
+      winners[leaves_ + run] = KeyOf(runs_[run].front.first, run);
     }
     tree_.assign(leaves_, kDone);
     for (std::size_t node = leaves_; node-- > 1;) {
@@ -75,12 +92,14 @@ class RunsByStart {
       winners[node] = std::min(winners[2 * node], winners[2 * node + 1]);
     }
     current_ = winners[1];
-    Chosen();
+    empty_ = false;
+    FindOthers();
   }
 
   [[nodiscard]] std::size_t run_count() const { return runs_.size(); }
   [[nodiscard]] bool empty() const { return empty_; }
-  [[nodiscard]] const Interval& front() const { return front_; }
+  // The block of the lowest start left; only while not empty.
+  [[nodiscard]] const Interval& front() const { return runs_[RunOf(current_)].front; }
 
   // Takes the front block and the blocks after it in its run while each ends before the next
   // block of every other run starts, so that no other block meets it: appends their ranges, and
@@ -89,7 +108,8 @@ class RunsByStart {
   // such blocks, as most of a registry's file is, is then a plain loop over the rows.
   std::uint64_t TakeAlone(std::uint64_t position, std::vector<BlockIndex::Range>& ranges,
                           std::size_t most) {
-    Run& run = runs_[RunOf(current_)];
+    const std::size_t current = RunOf(current_);
+    Run& run = runs_[current];
     const std::uint64_t others = others_ == kDone ? kAddressSpace : others_ >> 32;
     std::size_t row = run.next;
     for (; row < run.end && ranges.size() < most; ++row) {
@@ -106,22 +126,66 @@ class RunsByStart {
       position = end;
     }
     if (row != run.next) {
-      run.next = row - 1;
-      pop();
+      MoveTo(current, row);
+      Replay(current);
     }
     return position;
   }
 
   void pop() {
-    const std::uint32_t current = RunOf(current_);
+    const std::size_t current = RunOf(current_);
     Run& run = runs_[current];
-    std::uint64_t key = ++run.next < run.end ? KeyOf(rows_[run.next].start, current) : kDone;
+    if (++run.next < run.end) {
+      run.front = IntervalOf(run.next, current);
+    }
+    Replay(current);
+  }
+
+ private:
+  struct Run {
+    std::size_t next = 0;  // the row of the run's front block
+    std::size_t end = 0;
+    Interval front{};  // rows_[next], while next < end
+  };
+
+  // A run as the tree keeps it: its next start above its index, so that one comparison of
+  // plain numbers orders two runs. A run without blocks left, and a leaf without a run, is
+  // kDone, above every run's key (run indexes stay below 2^31).
+  static constexpr std::uint64_t kDone = UINT64_MAX;
+  // How far ahead of a run's front its rows are fetched, in rows.
+  static constexpr std::size_t kFetchAhead = 12;
+  static std::uint64_t KeyOf(std::uint32_t start, std::size_t run) {
+    return std::uint64_t{start} << 32 | run;
+  }
+  static std::uint32_t RunOf(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+
+  [[nodiscard]] Interval IntervalOf(std::size_t row, std::size_t run) const {
+    const AddressBlock& block = rows_[row];
+    return {block.start, block.start + (block.value - 1), static_cast<std::uint32_t>(row),
+            static_cast<std::uint32_t>(run)};
+  }
+
+  // Puts a run's front at `row`, reading it from the table.
+  void MoveTo(std::size_t index, std::size_t row) {
+    Run& run = runs_[index];
+    run.next = row;
+    if (row < run.end) {
+      run.front = IntervalOf(row, index);
+    }
+  }
+
+  // Finds the new front after the current run's front has moved.
+  void Replay(std::size_t current) {
+    const Run& run = runs_[current];
+    std::uint64_t key = run.next < run.end ? KeyOf(run.front.first, current) : kDone;
     // Most steps over a registry's file stay in the run: one comparison.
     if (key < others_) {
       current_ = key;
-      front_ = IntervalOf(current_);
       return;
     }
+    // The run is left, and when it comes back, some steps on over copies, its next rows should
+    // be at hand rather than hold up the steps behind them while they are read.
+    Prefetch(&rows_[std::min(run.next + kFetchAhead, rows_.size() - 1)]);
     for (std::size_t node = (leaves_ + current) >> 1; node != 0; node >>= 1) {
       const std::uint64_t loser = tree_[node];
       tree_[node] = std::max(loser, key);
@@ -132,35 +196,17 @@ class RunsByStart {
       empty_ = true;
       return;
     }
-    Chosen();
+    if (RunOf(key) == current) {
+      FindOthers();
+      return;
+    }
+    // Runs that take turns at every row, as copies of a table do, would make the lowest of the
+    // others useless as soon as it was found: it is left unknown until a run stays.
+    others_ = 0;
   }
 
- private:
-  struct Run {
-    std::size_t next;
-    std::size_t end;
-  };
-
-  // A run as the tree keeps it: its next start above its index, so that one comparison of
-  // plain numbers orders two runs. A run without blocks left, and a leaf without a run, is
-  // kDone, above every run's key (run indexes stay below 2^31).
-  static constexpr std::uint64_t kDone = UINT64_MAX;
-  static std::uint64_t KeyOf(std::uint32_t start, std::size_t run) {
-    return std::uint64_t{start} << 32 | run;
-  }
-  static std::uint32_t RunOf(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
-
-  [[nodiscard]] Interval IntervalOf(std::uint64_t key) const {
-    const std::size_t row = runs_[RunOf(key)].next;
-    const AddressBlock& block = rows_[row];
-    return {block.start, block.start + (block.value - 1), static_cast<std::uint32_t>(row),
-            RunOf(key)};
-  }
-
-  // Takes current_ as the front; the lowest of the other runs lost to it on its way up.
-  void Chosen() {
-    empty_ = false;
-    front_ = IntervalOf(current_);
+  // The lowest key of the other runs, which lost to the current one on its way up.
+  void FindOthers() {
     std::uint64_t others = kDone;
     for (std::size_t node = (leaves_ + RunOf(current_)) >> 1; node != 0; node >>= 1) {
       others = std::min(others, tree_[node]);
@@ -172,9 +218,8 @@ class RunsByStart {
   std::vector<Run> runs_;            // by index, in table order
   std::size_t leaves_ = 0;           // the runs, up to a power of two
   std::vector<std::uint64_t> tree_;  // the loser of each match, the root at 1
-  std::uint64_t current_ = kDone;    // the key of the run whose next block is front_
-  std::uint64_t others_ = kDone;     // the lowest key of the other runs
-  Interval front_{};
+  std::uint64_t current_ = kDone;    // the key of the run whose front block is the front
+  std::uint64_t others_ = kDone;     // the lowest key of the other runs, or 0 when unknown
   bool empty_ = true;
 };
 
@@ -216,15 +261,6 @@ class ActiveBlocks {
   std::vector<bool> in_heap_;   // by run
   std::vector<std::uint32_t> heap_;
 };
-
-// Asks for memory that will be read soon; a hint only.
-inline void Prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  static_cast<void>(address);
-#endif
-}
 
 // How many ranges the sweep finds before it makes them known to its feed.
 constexpr std::size_t kFeedStep = std::size_t{1} << 13;
