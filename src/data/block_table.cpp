@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace zorvik {
 
@@ -15,9 +16,14 @@ void AppendTranslated(std::vector<Row>& to, const std::vector<Row>& from, Transl
   if (needed > to.capacity()) {
     to.reserve(std::max(needed, to.capacity() + to.capacity() / 2));
   }
-  // Appended one by one rather than zeroed first and then overwritten: the table's fresh
-  // memory is written once.
-  std::transform(from.begin(), from.end(), std::back_inserter(to), translate);
+  // Copied as they are and then translated where they lie, while they are still in the cache:
+  // the table's fresh memory is written once, and by a plain copy. Rows passed through a
+  // translating function one by one were put together on the stack and read back in pieces.
+  const std::size_t first = to.size();
+  to.insert(to.end(), from.begin(), from.end());
+  for (Row& row : std::span(to).subspan(first)) {
+    translate(row);
+  }
 }
 
 }  // namespace
@@ -54,14 +60,13 @@ void AppendBlocks(BlockTable& table, const BlockTable& part, std::uint32_t line_
   for (const std::string& detail : part.details) {
     detail_ids.push_back(table.IdOfDetail(detail));
   }
-  const auto translate = [&](auto block) {
+  const auto translate = [&](auto& block) {
     block.cc = code_ids[block.cc];
     block.line += line_offset;
     block.status = detail_ids[block.status];
     if ((block.date & BlockTable::kDateNumber) == 0) {
       block.date = detail_ids[block.date];
     }
-    return block;
   };
   AppendTranslated(table.rows, part.rows, translate);
   AppendTranslated(table.ipv6_rows, part.ipv6_rows, translate);
