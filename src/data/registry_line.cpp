@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "base/byte_words.hpp"
 #include "base/dotted_address.hpp"
 #include "base/fields.hpp"
 #include "base/ipv6_text.hpp"
@@ -186,10 +187,7 @@ std::optional<std::uint32_t> EightDigits(const char* text) {
 
 // The first byte at or after `from` that is '|' or ends a line, or `limit`.
 const char* FieldEnd(const char* from, const char* limit) {
-  while (from != limit && *from != '|' && !IsLineEnd(*from)) {
-    ++from;
-  }
-  return from;
+  return byte_words::FindFieldEnd(from, limit, '|');
 }
 
 }  // namespace
@@ -306,7 +304,7 @@ std::size_t RegistryLineLoader::AddLines(std::string_view text) {
     const auto record = ReadPlainIpv4Record(next, end);
     const char* line_end = record ? record->status_end : next;
     if (line_end != end && !IsLineEnd(*line_end)) {
-      line_end = std::find_if(line_end, end, IsLineEnd);
+      line_end = byte_words::FindLineEnd(line_end, end);
     }
     if (record) {
       AddPlainIpv4Record(*record, line_number);
