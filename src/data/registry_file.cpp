@@ -96,7 +96,9 @@ class PieceMemory {
   std::vector<PieceRows> rows_;
 };
 
-constexpr std::size_t kShortestRecord = 21;  // "arin||ipv4|0.0.0.0|1" and its line end
+constexpr std::size_t kShortestRecord = 21;      // "arin||ipv4|0.0.0.0|1" and its line end
+constexpr std::size_t kShortestIpv6Record = 16;  // "arin||ipv6|::|0" and its line end
+constexpr std::size_t kShortestAsnRecord = 14;   // "arin||asn|0|1" and its line end
 // Read past a piece's end at first, so that the line open there mostly ends within one read.
 constexpr std::size_t kLineSlack = 512;
 
@@ -304,15 +306,22 @@ std::string FirstLine(std::string_view file_bytes) {
   return lines.Next(line) ? std::string(line) : std::string();
 }
 
-// Makes room for as many rows as the files can hold at most, so that the table is never
-// copied while it grows. Room that stays unused is never touched, so it costs address space
-// only. The rows are written once, as the pieces are joined, so their memory takes huge pages.
+// Makes room for as many rows of each kind as the files can hold at most, so that the table is
+// never copied while it grows: each copy would also touch fresh memory, which is costly. Room
+// that stays unused is never touched, so it costs address space only. The IPv4 rows are
+// written once, as the pieces are joined, so their memory takes huge pages; the other kinds
+// are too few to fill one.
 void ReserveRows(const std::vector<FileInWork>& work, std::size_t files, BlockTable& table) {
-  std::size_t most = 0;
+  std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < files; ++i) {
-    most += static_cast<std::size_t>(work[i].file->size() / kShortestRecord) + 1;
+    bytes += work[i].file->size();
   }
-  ReserveFresh(table.rows, table.rows.size() + most);
+  const auto most = [bytes, files](std::size_t shortest) {
+    return static_cast<std::size_t>(bytes / shortest) + files;
+  };
+  ReserveFresh(table.rows, table.rows.size() + most(kShortestRecord));
+  table.ipv6_rows.reserve(table.ipv6_rows.size() + most(kShortestIpv6Record));
+  table.asn_rows.reserve(table.asn_rows.size() + most(kShortestAsnRecord));
 }
 
 // One thread for each processor, but no more than there will be pieces: small files are not
