@@ -17,6 +17,11 @@ namespace {
 // Huge pages of 2 MiB, as on x86-64 (elsewhere the mapping is only aligned more than it needs).
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// The bytes from `at` to the next huge page's boundary, none when it lies on one.
+std::size_t BytesToHugePage(const void* at) {
+  return (kHugePage - reinterpret_cast<std::uintptr_t>(at) % kHugePage) % kHugePage;
+}
+
 }  // namespace
 
 // A tail of more than a quarter of a huge page is rounded up to a whole one, as its faults would
@@ -35,8 +40,7 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes) {
   // Mapped a huge page longer than needed, so that a huge page's boundary lies in its first
   // one; the rest either side goes back.
   auto* const head = static_cast<std::byte*>(mapped);
-  const std::size_t skip =
-      (kHugePage - reinterpret_cast<std::uintptr_t>(head) % kHugePage) % kHugePage;
+  const std::size_t skip = BytesToHugePage(head);
   std::byte* const start = head + skip;
   if (skip != 0) {
     ::munmap(head, skip);
@@ -47,8 +51,7 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes) {
 }
 
 void AdviseHugePages(void* bytes, std::size_t size) {
-  const std::size_t skip =
-      (kHugePage - reinterpret_cast<std::uintptr_t>(bytes) % kHugePage) % kHugePage;
+  const std::size_t skip = BytesToHugePage(bytes);
   if (size <= skip) {
     return;
   }

@@ -323,7 +323,7 @@ std::vector<BlockIndex::Range> Sweep(std::span<const AddressBlock> rows,
   std::size_t next_feed = feed != nullptr ? kFeedStep : SIZE_MAX;
   std::uint64_t position = 0;
   while (position < kAddressSpace) {
-    if (ranges.size() >= next_feed && feed != nullptr) {
+    if (ranges.size() >= next_feed) {  // never without a feed
       feed->Publish(ranges, false);
       next_feed = ranges.size() + kFeedStep;
     }
