@@ -22,16 +22,21 @@ std::size_t BytesToHugePage(const void* at) {
   return (kHugePage - reinterpret_cast<std::uintptr_t>(at) % kHugePage) % kHugePage;
 }
 
+// Whole pages for `bytes`, and a tail of more than a quarter of a huge page rounded up to a
+// whole one, as its faults would cost more than the memory.
+std::size_t FreshLength(std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = (std::max(bytes, std::size_t{1}) + page - 1) / page * page;
+  if (length % kHugePage > kHugePage / 4) {
+    return (length + kHugePage - 1) / kHugePage * kHugePage;
+  }
+  return length;
+}
+
 }  // namespace
 
-// A tail of more than a quarter of a huge page is rounded up to a whole one, as its faults would
-// cost more than the memory.
 std::shared_ptr<void> FreshMemory(std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::size_t length = (std::max(bytes, std::size_t{1}) + page - 1) / page * page;
-  if (length % kHugePage > kHugePage / 4) {
-    length = (length + kHugePage - 1) / kHugePage * kHugePage;
-  }
+  const std::size_t length = FreshLength(bytes);
   void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) {
@@ -50,6 +55,17 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes) {
   return {start, [length](void* memory) { ::munmap(memory, length); }};
 }
 
+void* TakeFresh(std::size_t bytes) {
+  const std::size_t length = FreshLength(bytes);
+  void* const taken = ::operator new (length, std::align_val_t{kHugePage});
+  ::madvise(taken, length, MADV_HUGEPAGE);
+  return taken;
+}
+
+void ReleaseFresh(void* memory) noexcept {
+  ::operator delete (memory, std::align_val_t{kHugePage});
+}
+
 void AdviseHugePages(void* bytes, std::size_t size) {
   const std::size_t skip = BytesToHugePage(bytes);
   if (size <= skip) {
@@ -62,6 +78,10 @@ void AdviseHugePages(void* bytes, std::size_t size) {
 }
 #else
 void AdviseHugePages(void* /*bytes*/, std::size_t /*size*/) {}
+
+void* TakeFresh(std::size_t bytes) { return ::operator new(std::max(bytes, std::size_t{1})); }
+
+void ReleaseFresh(void* memory) noexcept { ::operator delete(memory); }
 
 std::shared_ptr<void> FreshMemory(std::size_t bytes) {
   return {::operator new(std::max(bytes, std::size_t{1})),

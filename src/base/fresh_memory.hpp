@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -18,6 +20,13 @@ namespace zorvik {
 // page. Nothing in it is set. Throws std::bad_alloc when there is no memory to map.
 std::shared_ptr<void> FreshMemory(std::size_t bytes);
 
+// The same from the heap, given back by ReleaseFresh: on Linux it starts on a huge page and is
+// advised to take huge pages, so that a new process's faults are mostly huge ones, while memory
+// that the heap still holds from an earlier use is taken again with no fault at all (a mapping
+// of its own is new each time). Elsewhere plain `new`. Throws std::bad_alloc.
+void* TakeFresh(std::size_t bytes);
+void ReleaseFresh(void* memory) noexcept;
+
 // Advises the huge pages that lie wholly within `bytes` (memory from elsewhere, not yet written)
 // to be taken as huge pages when first written, for the same reason; a hint only, and nothing
 // outside Linux.
@@ -33,6 +42,39 @@ void ReserveFresh(std::vector<T>& items, std::size_t capacity) {
     AdviseHugePages(items.data() + items.size(), (items.capacity() - items.size()) * sizeof(T));
   }
 }
+
+// An allocator whose larger arrays start on a huge page (TakeFresh), for vectors that an index
+// fills once and then only reads. Smaller arrays come from the heap as they are.
+template <typename T>
+struct FreshAllocator {
+  using value_type = T;
+  static constexpr std::size_t kFreshFrom = std::size_t{256} << 10;
+
+  FreshAllocator() = default;
+  template <typename U>
+  explicit(false) FreshAllocator(const FreshAllocator<U>& /*other*/) noexcept {}
+
+  T* allocate(std::size_t count) {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    if (count > SIZE_MAX / sizeof(T)) {
+      throw std::bad_array_new_length();
+    }
+    const std::size_t bytes = count * sizeof(T);
+    return static_cast<T*>(bytes >= kFreshFrom ? TakeFresh(bytes) : ::operator new(bytes));
+  }
+  void deallocate(T* items, std::size_t count) noexcept {
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes >= kFreshFrom) {
+      ReleaseFresh(items);
+    } else {
+      ::operator delete(items);
+    }
+  }
+  friend bool operator==(const FreshAllocator& /*a*/, const FreshAllocator& /*b*/) { return true; }
+};
+
+template <typename T>
+using FreshVector = std::vector<T, FreshAllocator<T>>;
 
 // Room for `capacity` items in fresh memory, none of them made yet: each is made once, where it
 // is written, so no pass goes over the memory before.

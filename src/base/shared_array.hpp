@@ -14,8 +14,9 @@ template <typename T>
 class SharedArray {
  public:
   SharedArray() = default;
-  explicit SharedArray(std::vector<T> items) {
-    auto owned = std::make_shared<const std::vector<T>>(std::move(items));
+  template <typename Allocator>
+  explicit SharedArray(std::vector<T, Allocator> items) {
+    auto owned = std::make_shared<const std::vector<T, Allocator>>(std::move(items));
     items_ = std::span<const T>(*owned);
     keeper_ = std::move(owned);
   }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
-void AppendRange(std::vector<BlockIndex::Range>& ranges, std::uint64_t start, std::uint32_t row) {
+void AppendRange(FreshVector<BlockIndex::Range>& ranges, std::uint64_t start, std::uint32_t row) {
   if (!ranges.empty() && ranges.back().row == row) {
     return;  // the same owner goes on
   }
@@ -106,7 +106,7 @@ class RunsByStart {
   // the gaps before them, from `position` on, until `ranges` holds `most`, and returns the
   // position after the last block taken. The block it stops at stays at the front. A run of
   // such blocks, as most of a registry's file is, is then a plain loop over the rows.
-  std::uint64_t TakeAlone(std::uint64_t position, std::vector<BlockIndex::Range>& ranges,
+  std::uint64_t TakeAlone(std::uint64_t position, FreshVector<BlockIndex::Range>& ranges,
                           std::size_t most) {
     const std::size_t current = RunOf(current_);
     Run& run = runs_[current];
@@ -268,8 +268,8 @@ constexpr std::size_t kFeedStep = std::size_t{1} << 13;
 // The tables of BlockPrefixes, as the prefix walk fills them.
 struct PrefixSink {
   std::span<const BlockIndex::Range> ranges;
-  std::vector<BlockIndex::Prefix>& prefixes;
-  std::vector<std::uint32_t>& part_owners;
+  FreshVector<BlockIndex::Prefix>& prefixes;
+  FreshVector<std::uint32_t>& part_owners;
 
   [[nodiscard]] std::uint32_t ValueOf(std::size_t range) const { return ranges[range].row; }
   static std::uint32_t MarkAfter(std::size_t range) {
@@ -310,13 +310,13 @@ namespace {
 // The sweep; `kTakeAlone` takes runs of blocks that meet no other in a plain loop
 // (RunsByStart::TakeAlone), which gives the same ranges as taking them one by one.
 template <bool kTakeAlone>
-std::vector<BlockIndex::Range> Sweep(std::span<const AddressBlock> rows,
+FreshVector<BlockIndex::Range> Sweep(std::span<const AddressBlock> rows,
                                      ItemFeed<BlockIndex::Range>* feed, CodeId* codes = nullptr) {
   RunsByStart blocks(rows, codes);
   // Sweep the address space; among the blocks that hold the current address, the lowest row
   // owns it.
   ActiveBlocks active(blocks.run_count());
-  std::vector<BlockIndex::Range> ranges;
+  FreshVector<BlockIndex::Range> ranges;
   // Each block starts at most two ranges, so the ranges never move: the feed's readers read
   // them where they are.
   ranges.reserve(2 * rows.size() + 1);
@@ -378,17 +378,17 @@ std::vector<BlockIndex::Range> Sweep(std::span<const AddressBlock> rows,
 
 }  // namespace
 
-std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
+FreshVector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
                                              ItemFeed<BlockIndex::Range>* feed) {
   return Sweep<true>(rows, feed);
 }
 
-std::vector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows) {
+FreshVector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows) {
   return Sweep<false>(rows, nullptr);
 }
 
-std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows) {
-  std::vector<CodeId> code_of_row;
+FreshVector<CodeId> CodesOfRows(std::span<const AddressBlock> rows) {
+  FreshVector<CodeId> code_of_row;
   code_of_row.reserve(rows.size());
   for (const AddressBlock& block : rows) {
     code_of_row.push_back(block.cc);
@@ -419,8 +419,8 @@ BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<Cod
 
 BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows) {
   // The codes with the sweep, so that the rows are read once for both.
-  std::vector<CodeId> code_of_row(rows.size());
-  std::vector<BlockIndex::Range> ranges = Sweep<true>(rows, nullptr, code_of_row.data());
+  FreshVector<CodeId> code_of_row(rows.size());
+  FreshVector<BlockIndex::Range> ranges = Sweep<true>(rows, nullptr, code_of_row.data());
   return BlockIndexOver(SharedArray(std::move(ranges)), SharedArray(std::move(code_of_row)));
 }
 

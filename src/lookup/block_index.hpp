@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/fresh_memory.hpp"
 #include "base/item_feed.hpp"
 #include "base/shared_array.hpp"
 #include "data/block_table.hpp"
@@ -58,12 +59,12 @@ BlockIndex BuildBlockIndex(std::span<const AddressBlock> rows);
 //
 // The ranges are made known to `feed`, if any, as they are found, so that the tables over them
 // can be built while the sweep goes on (see BlockPrefixes).
-std::vector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
+FreshVector<BlockIndex::Range> BlockRangesOf(std::span<const AddressBlock> rows,
                                              ItemFeed<BlockIndex::Range>* feed = nullptr);
 // The same sweep taking every block one by one, for tests and benchmarks to hold its faster
 // way against.
-std::vector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows);
-std::vector<CodeId> CodesOfRows(std::span<const AddressBlock> rows);
+FreshVector<BlockIndex::Range> BlockRangesOneByOne(std::span<const AddressBlock> rows);
+FreshVector<CodeId> CodesOfRows(std::span<const AddressBlock> rows);
 BlockIndex BlockIndexOver(SharedArray<BlockIndex::Range> ranges, SharedArray<CodeId> code_of_row);
 
 // The prefix table and the parts of a block index, built from its ranges as they come: each
@@ -81,8 +82,8 @@ class BlockPrefixes {
 
  private:
   PrefixCuts cuts_;
-  std::vector<BlockIndex::Prefix> prefixes_;
-  std::vector<std::uint32_t> part_owners_;
+  FreshVector<BlockIndex::Prefix> prefixes_;
+  FreshVector<std::uint32_t> part_owners_;
 };
 
 // How many addresses no block holds.

@@ -12,8 +12,8 @@ constexpr std::size_t kMostParts = std::size_t{1} << (31 - CodeIndex::kPartBitsW
 // The tables of a code index, as the prefix walk fills them.
 struct CodeSink {
   std::span<const CodeIndexBuilder::CodeRange> ranges;
-  std::vector<std::uint32_t>& prefixes;
-  std::vector<std::uint16_t>& parts;
+  FreshVector<std::uint32_t>& prefixes;
+  FreshVector<std::uint16_t>& parts;
   bool& fits;
 
   [[nodiscard]] std::uint16_t ValueOf(std::size_t range) const {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/fresh_memory.hpp"
 #include "base/shared_array.hpp"
 #include "lookup/block_index.hpp"
 #include "lookup/prefix_cuts.hpp"
@@ -69,10 +70,10 @@ class CodeIndexBuilder {
   std::span<const CodeId> code_of_row_;
   bool fits_;
   std::size_t taken_ = 0;  // the block ranges turned into code ranges so far
-  std::vector<CodeRange> ranges_;
+  FreshVector<CodeRange> ranges_;
   PrefixCuts cuts_;
-  std::vector<std::uint32_t> prefixes_;
-  std::vector<std::uint16_t> parts_;
+  FreshVector<std::uint32_t> prefixes_;
+  FreshVector<std::uint16_t> parts_;
 };
 
 // The code of the row that owns `address` in `rows`, or kNoCode.

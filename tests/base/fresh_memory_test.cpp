@@ -70,5 +70,29 @@ TEST(FreshArray, SharesTheItemsMadeAndKeepsTheirMemory) {
   }
 }
 
+// A vector of fresh memory keeps its items as it grows from the heap's plain memory into memory
+// that starts on a huge page, and from that into more, and as a shared array after it is gone.
+TEST(FreshVector, KeepsItsItemsAsItGrowsFromTheHeapIntoMappings) {
+  constexpr std::size_t kFreshItems = FreshAllocator<std::uint32_t>::kFreshFrom / 4;
+  SharedArray<std::uint32_t> shared;
+  {
+    FreshVector<std::uint32_t> items;
+    for (std::uint32_t i = 0; i < 3 * kFreshItems; ++i) {
+      items.push_back(i * 3);
+    }
+#ifdef __linux__
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(items.data()) % kHugePage, 0U);
+#endif
+    items.shrink_to_fit();
+    items.resize(kFreshItems - 1);
+    items.shrink_to_fit();
+    shared = SharedArray(std::move(items));
+  }
+  ASSERT_EQ(shared.size(), kFreshItems - 1);
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    ASSERT_EQ(shared[i], i * 3) << i;
+  }
+}
+
 }  // namespace
 }  // namespace zorvik

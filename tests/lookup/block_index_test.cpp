@@ -402,8 +402,8 @@ TEST(BlockIndex, TheSweepsRunsOfLoneBlocksAreThoseOfOneByOne) {
         }
       }
       rows.insert(round % 4 < 2 ? rows.begin() : rows.end(), touching.begin(), touching.end());
-      const std::vector<BlockIndex::Range> alone = BlockRangesOf(rows);
-      const std::vector<BlockIndex::Range> one_by_one = BlockRangesOneByOne(rows);
+      const auto alone = BlockRangesOf(rows);
+      const auto one_by_one = BlockRangesOneByOne(rows);
       ASSERT_EQ(alone.size(), one_by_one.size()) << c.what << ", round " << round;
       for (std::size_t i = 0; i < alone.size(); ++i) {
         ASSERT_EQ(alone[i].start, one_by_one[i].start) << c.what << ", round " << round;
@@ -503,7 +503,7 @@ TEST(BlockIndex, TheSweepsRangesOverManyRunsAreThoseOfThePaintedOwners) {
         append(top + 1, BlockIndex::kNoRow);
       }
       const std::string what = std::string(c.what) + ", round " + std::to_string(round);
-      for (const std::vector<BlockIndex::Range>& ranges :
+      for (const FreshVector<BlockIndex::Range>& ranges :
            {BlockRangesOf(rows), BlockRangesOneByOne(rows)}) {
         ASSERT_EQ(ranges.size(), expected.size()) << what;
         for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -619,7 +619,7 @@ TEST(BlockIndex, TheSweepFeedsItsRanges) {
     rows.push_back(Block(i * 0x100U + i % 7, 0x80U + i % 0x80U));
   }
   ItemFeed<BlockIndex::Range> feed;
-  const std::vector<BlockIndex::Range> ranges = BlockRangesOf(rows, &feed);
+  const auto ranges = BlockRangesOf(rows, &feed);
   const auto known = feed.WaitBeyond(ranges.size());
   EXPECT_TRUE(known.last);
   EXPECT_EQ(known.items.data(), ranges.data());
