@@ -237,8 +237,9 @@ void CheckIndex(const zorvik::BlockTable& table, std::string_view bytes) {
   }
 }
 
-template <typename Block>
-bool SameBlocks(const std::vector<Block>& a, const std::vector<Block>& b) {
+template <typename Rows>
+bool SameBlocks(const Rows& a, const Rows& b) {
+  using Block = typename Rows::value_type;
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Block& x, const Block& y) {
     return x.cc == y.cc && x.start == y.start && x.line == y.line && x.registry == y.registry &&
            x.date == y.date && x.status == y.status;

@@ -56,9 +56,8 @@ std::shared_ptr<void> FreshMemory(std::size_t bytes) {
 }
 
 void* TakeFresh(std::size_t bytes) {
-  const std::size_t length = FreshLength(bytes);
-  void* const taken = ::operator new (length, std::align_val_t{kHugePage});
-  ::madvise(taken, length, MADV_HUGEPAGE);
+  void* const taken = ::operator new (std::max(bytes, std::size_t{1}), std::align_val_t{kHugePage});
+  AdviseHugePages(taken, bytes);
   return taken;
 }
 

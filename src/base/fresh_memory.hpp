@@ -20,10 +20,11 @@ namespace zorvik {
 // page. Nothing in it is set. Throws std::bad_alloc when there is no memory to map.
 std::shared_ptr<void> FreshMemory(std::size_t bytes);
 
-// The same from the heap, given back by ReleaseFresh: on Linux it starts on a huge page and is
-// advised to take huge pages, so that a new process's faults are mostly huge ones, while memory
-// that the heap still holds from an earlier use is taken again with no fault at all (a mapping
-// of its own is new each time). Elsewhere plain `new`. Throws std::bad_alloc.
+// Memory from the heap, given back by ReleaseFresh: on Linux it starts on a huge page, and the
+// huge pages within it are advised as by AdviseHugePages, so that a new process's faults are
+// mostly huge ones, while memory that the heap still holds from an earlier use is taken again
+// with no fault at all (a mapping of its own is new each time). Elsewhere plain `new`. Nothing
+// in it is set. Throws std::bad_alloc.
 void* TakeFresh(std::size_t bytes);
 void ReleaseFresh(void* memory) noexcept;
 
@@ -32,23 +33,13 @@ void ReleaseFresh(void* memory) noexcept;
 // outside Linux.
 void AdviseHugePages(void* bytes, std::size_t size);
 
-// Reserves room for `capacity` items in `items`, and where that takes new memory, advises its
-// unwritten part to take huge pages (AdviseHugePages): for a vector filled once and then read.
-template <typename T>
-void ReserveFresh(std::vector<T>& items, std::size_t capacity) {
-  const std::size_t old_capacity = items.capacity();
-  items.reserve(capacity);
-  if (items.capacity() != old_capacity) {
-    AdviseHugePages(items.data() + items.size(), (items.capacity() - items.size()) * sizeof(T));
-  }
-}
-
-// An allocator whose larger arrays start on a huge page (TakeFresh), for vectors that an index
-// fills once and then only reads. Smaller arrays come from the heap as they are.
+// An allocator whose arrays of a huge page or more start on one (TakeFresh), for vectors that
+// are filled once and then only read. Shorter arrays, which would take no huge page, come from
+// the heap as they are.
 template <typename T>
 struct FreshAllocator {
   using value_type = T;
-  static constexpr std::size_t kFreshFrom = std::size_t{256} << 10;
+  static constexpr std::size_t kFreshFrom = std::size_t{2} << 20;
 
   FreshAllocator() = default;
   template <typename U>

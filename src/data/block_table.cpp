@@ -10,8 +10,8 @@ namespace {
 
 // Appends `from`, each row translated, to `to`. Grown by at least half, so that many small
 // parts appended one by one cost linear time.
-template <typename Row, typename Translate>
-void AppendTranslated(std::vector<Row>& to, const std::vector<Row>& from, Translate translate) {
+template <typename Rows, typename Translate>
+void AppendTranslated(Rows& to, const Rows& from, Translate translate) {
   const std::size_t needed = to.size() + from.size();
   if (needed > to.capacity()) {
     to.reserve(std::max(needed, to.capacity() + to.capacity() / 2));
@@ -21,7 +21,7 @@ void AppendTranslated(std::vector<Row>& to, const std::vector<Row>& from, Transl
   // translating function one by one were put together on the stack and read back in pieces.
   const std::size_t first = to.size();
   to.insert(to.end(), from.begin(), from.end());
-  for (Row& row : std::span(to).subspan(first)) {
+  for (auto& row : std::span(to).subspan(first)) {
     translate(row);
   }
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fresh_memory.hpp"
 #include "base/ipv6_address.hpp"
 
 namespace zorvik {
@@ -78,7 +79,8 @@ using TextIds = std::unordered_map<std::string, std::uint32_t, TextHash, std::eq
 // The registries' records of the three kinds, each kind in load order: registries in order,
 // each in file order. The kinds share their codes and texts.
 struct BlockTable {
-  std::vector<AddressBlock> rows;  // IPv4
+  // The IPv4 rows, by far the most, start on a huge page: written once, then only read.
+  FreshVector<AddressBlock> rows;
   std::vector<Ipv6Block> ipv6_rows;
   std::vector<AddressBlock> asn_rows;
   std::vector<std::string> codes;  // each distinct country code once, indexed by CodeId

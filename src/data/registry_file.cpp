@@ -53,7 +53,7 @@ struct FileInWork {
 
 // The rows a piece gives, in memory that the pieces take in turn.
 struct PieceRows {
-  std::vector<AddressBlock> rows;
+  FreshVector<AddressBlock> rows;
   std::vector<Ipv6Block> ipv6_rows;
   std::vector<AddressBlock> asn_rows;
 };
@@ -319,7 +319,7 @@ void ReserveRows(const std::vector<FileInWork>& work, std::size_t files, BlockTa
   const auto most = [bytes, files](std::size_t shortest) {
     return static_cast<std::size_t>(bytes / shortest) + files;
   };
-  ReserveFresh(table.rows, table.rows.size() + most(kShortestRecord));
+  table.rows.reserve(table.rows.size() + most(kShortestRecord));
   table.ipv6_rows.reserve(table.ipv6_rows.size() + most(kShortestIpv6Record));
   table.asn_rows.reserve(table.asn_rows.size() + most(kShortestAsnRecord));
 }

@@ -379,8 +379,8 @@ void RegistryLineLoader::AddByFields(std::string_view line, std::size_t line_num
 
 // Adds the block that a record's fields gave, with the fields every kind shares, or skips the
 // line with the reason it gave none.
-template <typename Block>
-void RegistryLineLoader::AddRow(Expected<Block, std::string> block, std::vector<Block>& rows,
+template <typename Block, typename Rows>
+void RegistryLineLoader::AddRow(Expected<Block, std::string> block, Rows& rows,
                                 std::size_t& row_count, std::string_view cc,
                                 std::span<const std::string_view> rest, std::size_t line_number) {
   if (!block) {

@@ -53,8 +53,8 @@ class RegistryLineLoader {
   [[nodiscard]] std::optional<PlainRecord> ReadPlainIpv4Record(const char* begin,
                                                                const char* limit) const;
   void AddPlainIpv4Record(const PlainRecord& record, std::size_t line_number);
-  template <typename Block>
-  void AddRow(Expected<Block, std::string> block, std::vector<Block>& rows, std::size_t& row_count,
+  template <typename Block, typename Rows>
+  void AddRow(Expected<Block, std::string> block, Rows& rows, std::size_t& row_count,
               std::string_view cc, std::span<const std::string_view> rest, std::size_t line_number);
   void AddSummary(std::string_view type, FieldCursor& fields);
   void AddOtherLine(std::string_view first, FieldCursor& fields);
