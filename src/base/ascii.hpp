@@ -8,6 +8,9 @@ namespace zorvik {
 
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// LF or CR: a line of the data files ends at either.
+inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
 // Whether every byte is below 0x80; checks eight bytes at a time, since it runs on every line.
 inline bool IsAscii(std::string_view bytes) {
   const char* next = bytes.data();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ascii.hpp"
+
 // Text read eight bytes at a time, as one 64-bit word. The words are taken in memory order,
 // the first byte lowest, so these need a little-endian machine; elsewhere each has a plain
 // loop that gives the same.
@@ -28,8 +30,6 @@ constexpr std::uint64_t MatchesOf(std::uint64_t word, char byte) {
 
 // The index (0 to 7) of the byte whose high bit is the lowest set in `bits`; 8 for none.
 constexpr int FirstByte(std::uint64_t bits) { return std::countr_zero(bits) / 8; }
-
-inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // The first byte from `from` on that ends a line (LF or CR), or `limit`.
 inline const char* FindLineEnd(const char* from, const char* limit) {

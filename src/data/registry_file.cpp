@@ -102,8 +102,6 @@ constexpr std::size_t kShortestAsnRecord = 14;   // "arin||asn|0|1" and its line
 // Read past a piece's end at first, so that the line open there mostly ends within one read.
 constexpr std::size_t kLineSlack = 512;
 
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
 // The bytes of a piece's lines, read into `bytes`: from the first line that starts in the piece
 // to the end of the last one (its line end included), so that a LineSplitter over them gives
 // exactly the piece's lines; empty when no line starts in it.

@@ -154,8 +154,6 @@ RegistryLineLoader::RegistryLineLoader(std::size_t registry, BlockTable& table, 
 
 namespace {
 
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
 // Eight ASCII digits as their number, or nothing: the eight bytes checked and converted at
 // once, where bytes in memory are in the order of a number's bytes from the lowest.
 std::optional<std::uint32_t> EightDigits(const char* text) {
