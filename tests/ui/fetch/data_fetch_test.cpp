@@ -79,8 +79,10 @@ TEST_F(DataFetchTest, BringsTheFilesShowingEachFilesBytes) {
   std::vector<FetchProgress> seen;
   DataFetch fetch(folder_.path(), MirrorSources(server_.base_url()), testing::OneQuickTry(),
                   [this] { window_.Wake(); });
+  // The news that brings the outcome holds the last progress too, which a window that was slow
+  // to take the news before it sees only there.
   const FetchOutcome outcome = window_.RunUntilOver(fetch, [&](const FetchNews& news) {
-    if (!news.outcome) {
+    if (news.progress.file_number > 0) {
       seen.push_back(news.progress);
     }
   });
