@@ -27,8 +27,10 @@ constexpr std::size_t kAlignment = 64;
 // The arrays are summed in segments of this size, so that an open that reads a few values
 // checks and reads only the segments it needs.
 constexpr std::size_t kSegmentSize = std::size_t{16} * 1024;
-// The most threads that check a whole index side by side: more gain little on arrays this size.
-constexpr unsigned kMostCheckingThreads = 4;
+// The most threads that check a whole index side by side. On 15 processors, 15 threads opened
+// the real data's index in about 8 ms where 4 took 11 (whole processes); more than 16 would
+// have slices too small to pay for their threads.
+constexpr unsigned kMostCheckingThreads = 16;
 
 enum Section : std::uint8_t {
   kIpv4Ranges,
