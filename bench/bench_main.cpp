@@ -22,6 +22,7 @@
 
 #include "base/line_splitter.hpp"
 #include "cli/chunk_answers.hpp"
+#include "cli/lookup_command.hpp"
 #include "data/data_folder.hpp"
 #include "data/load_data.hpp"
 #include "file_scan.hpp"
@@ -96,8 +97,9 @@ struct Context {
   std::vector<Ipv6Address> ipv6_addresses;
   std::optional<MmdbPeer> peer;
   TextBlockTable text_table;
-  std::vector<AddressBlock> copies;  // kCopies overlapping copies of the block table
-  std::string address_lines;         // the first kStreamLines addresses, one per line
+  std::vector<AddressBlock> copies;    // kCopies overlapping copies of the block table
+  std::string address_lines;           // the first kStreamLines addresses, one per line
+  std::filesystem::path address_file;  // every address, one per line, for the whole stream
   double found_by_index = 0;
   double found_by_ipv6_index = 0;
   double found_by_peer = 0;
@@ -377,6 +379,52 @@ void BenchAnswerChunks(benchmark::State& state, Context& context, StreamWay way)
   }
 }
 
+// The whole stream over the address file as the command runs it on every usable processor, its
+// chunks read side by side or one after another, the answers thrown away so that the reading
+// and answering are what is timed.
+void BenchLookUpStream(benchmark::State& state, Context& context, bool side_by_side) {
+  std::FILE* out = std::fopen("/dev/null", "w");
+  StreamChunks chunks;
+  chunks.regular_files_side_by_side = side_by_side;
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(context.address_file.c_str(), "rb");
+    const int status = in == nullptr ? kUsageOrDataError
+                                     : LookUpStream(context.database, in, {out, out}, 0, chunks);
+    if (in != nullptr) {
+      std::fclose(in);
+    }
+    if (status != kAllAddresses) {
+      state.SkipWithError("the stream failed");
+      break;
+    }
+  }
+  if (out != nullptr) {
+    std::fclose(out);
+  }
+}
+
+// Writes every address, one per line, to a new temporary file; its path, or none.
+std::optional<std::filesystem::path> WriteAddressFile(const std::vector<std::uint32_t>& addresses) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zorvik-bench-XXXXXX").string();
+  const int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) {
+    return std::nullopt;
+  }
+  std::string text;
+  for (const std::uint32_t address : addresses) {
+    text += FormatDottedAddress(address);
+    text += '\n';
+  }
+  const bool written =
+      write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(descriptor);
+  if (!written) {
+    std::filesystem::remove(pattern);
+    return std::nullopt;
+  }
+  return pattern;
+}
+
 void PrintRatio(const char* what, double ratio, const char* relation, double target, bool met) {
   std::printf("  %-44s %8.1f   (target %s %.0f: %s)\n", what, ratio, relation, target,
               met ? "met" : "MISSED");
@@ -408,6 +456,8 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
   const auto stream_ns = per_lookup("AnswerChunk", kStreamLines);
   const auto stream_bytes_ns = per_lookup("AnswerChunkByteByByte", kStreamLines);
   const auto stream_queries_ns = per_lookup("AnswerChunkByQueries", kStreamLines);
+  const auto stream_side_by_side_s = reporter.SecondsPerIteration("LookUpStream");
+  const auto stream_in_turn_s = reporter.SecondsPerIteration("LookUpStreamReadInTurn");
 
   std::uintmax_t total_bytes = 0;
   for (const auto& file : context.files) {
@@ -465,6 +515,13 @@ void PrintSummary(const Context& context, const SummaryReporter& reporter) {
     std::printf("  %-44s %8.1f ns\n", "stream answers, per line (16 bytes at once)", *stream_ns);
     std::printf("  %-44s %8.1f ns\n", "  a byte at a time", *stream_bytes_ns);
     std::printf("  %-44s %8.1f ns\n", "  each line a query", *stream_queries_ns);
+  }
+  if (stream_side_by_side_s && stream_in_turn_s) {
+    std::printf("  %-44s %8.1f ms  (%zu lines, answers thrown away)\n",
+                "stream from a file, chunks read side by side", *stream_side_by_side_s * 1e3,
+                context.addresses.size());
+    std::printf("  %-44s %8.1f ms  (%.2f times as long)\n", "  one after another",
+                *stream_in_turn_s * 1e3, *stream_in_turn_s / *stream_side_by_side_s);
   }
   if (scan_ns) {
     std::printf("  %-44s %8.2f ms\n", "linear scan (old algorithm), per lookup", *scan_ns / 1e6);
@@ -529,7 +586,8 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zorvik_bench: %s\n", Describe(database.error()).c_str());
     return 1;
   }
-  Context context{options.data, {}, std::move(database).value(), {}, {}, {}, {}, {}, {}, 0, 0, 0};
+  Context context{
+      options.data, {}, std::move(database).value(), {}, {}, {}, {}, {}, {}, {}, 0, 0, 0};
   context.files.push_back(options.data / kCountryFileName);
   for (const RegistryFile& registry : kRegistryFiles) {
     context.files.push_back(options.data / registry.file_name);
@@ -581,6 +639,22 @@ int Main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("AnswerChunkByQueries", stream(StreamWay::kByQueries))
       ->Unit(benchmark::kMillisecond);
+  if (const auto file = WriteAddressFile(context.addresses)) {
+    context.address_file = *file;
+    const auto whole_stream = [&context](bool side_by_side) {
+      return [&context, side_by_side](benchmark::State& state) {
+        BenchLookUpStream(state, context, side_by_side);
+      };
+    };
+    benchmark::RegisterBenchmark("LookUpStream", whole_stream(true))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("LookUpStreamReadInTurn", whole_stream(false))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  } else {
+    std::printf("stream from a file: skipped, cannot write the address file\n");
+  }
   benchmark::RegisterBenchmark("LinearScan", bind(BenchLinearScan))
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
@@ -640,6 +714,9 @@ int Main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   PrintSummary(context, reporter);
+  if (!context.address_file.empty()) {
+    std::filesystem::remove(context.address_file, error);
+  }
   return 0;
 }
 

@@ -175,7 +175,8 @@ struct Captured {
   std::string err;
 };
 
-Captured Run(std::string_view input, zorvik::OutputFormat format) {
+Captured Run(std::string_view input, zorvik::OutputFormat format, unsigned threads = 2,
+             zorvik::StreamChunks chunks = {}) {
   zorvik::fuzz::FuzzFile in(input);
   char* out_text = nullptr;
   std::size_t out_size = 0;
@@ -183,7 +184,8 @@ Captured Run(std::string_view input, zorvik::OutputFormat format) {
   std::size_t err_size = 0;
   std::FILE* out = open_memstream(&out_text, &out_size);
   std::FILE* err = open_memstream(&err_text, &err_size);
-  const int status = zorvik::LookUpStream(Fixture(), in.stream(), {out, err, format}, 2);
+  const int status =
+      zorvik::LookUpStream(Fixture(), in.stream(), {out, err, format}, threads, chunks);
   std::fclose(out);
   std::fclose(err);
   Captured captured{status, std::string(out_text, out_size), std::string(err_text, err_size)};
@@ -368,5 +370,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(next == lines.size(), "one output line per input line or range piece");
     CheckMessages(inputs, run.err);
   }
+  // Small chunks, read side by side from the file, give what one thread reading it through
+  // gives; their sizes come from the input, so that the fuzzer steers them too.
+  zorvik::StreamChunks chunks;
+  chunks.size = size == 0 ? 1 : 1 + data[0] % 64;
+  chunks.first_size = size < 2 ? 0 : data[1] % (chunks.size + 1);
+  const Captured through = Run(input, zorvik::OutputFormat::kPlain, 1);
+  const Captured side_by_side = Run(input, zorvik::OutputFormat::kPlain, 3, chunks);
+  Require(side_by_side.out == through.out && side_by_side.err == through.err &&
+              side_by_side.status == through.status,
+          "chunks read side by side answer as one reader does");
   return 0;
 }

@@ -23,6 +23,8 @@
 #include "cli/answer_output.hpp"
 #include "cli/chunk_answers.hpp"
 #include "cli/chunk_reader.hpp"
+#include "cli/file_chunks.hpp"
+#include "cli/input_text.hpp"
 #include "cli/write_failure.hpp"
 
 namespace zorvik {
@@ -30,11 +32,9 @@ namespace {
 
 // The most batches of answers written in one call.
 constexpr std::size_t kMostWrittenTogether = 16;
-// The size of the input's chunks, and of the first of them: its answers, the first written,
-// are ready a fraction of a millisecond after the open, while the writing of each of the
-// others still costs little for each byte.
-constexpr std::size_t kChunkSize = std::size_t{256} << 10;
-constexpr std::size_t kFirstChunkSize = std::size_t{16} << 10;
+// A cut line keeps two bytes more than an address line may have, so that it is still too long
+// once a CR at its end is taken off.
+constexpr std::size_t kLongestKept = kLongestInputLine + 2;
 
 // Writes batches of answers in order, the messages of each after its answers, so that a
 // message never splits an answer line and follows the line it is about.
@@ -140,6 +140,46 @@ void AnswerInTurn(const AnswerFormatter& formatter, ChunkReader& reader, AnswerW
   }
 }
 
+// Where a stream's chunks come from, each numbered in input order: one after another from a
+// ChunkReader, or from a regular file's parts, several at once.
+class ChunkSource {
+ public:
+  ChunkSource(ChunkReader& reader, FileChunks* parts) : reader_(reader), parts_(parts) {}
+
+  // Fills the job with the next chunk and its number; false at the end of the input or once a
+  // read failed.
+  bool Next(Job& job) {
+    if (parts_ != nullptr) {
+      const FileChunks::Part part = parts_->Take();
+      const std::optional<std::string_view> input = parts_->Read(part, job.storage);
+      if (!input) {
+        return false;
+      }
+      job.input = *input;
+      job.number = part.number;
+      return true;
+    }
+    const std::lock_guard lock(mutex_);
+    const std::optional<std::string_view> input = reader_.Next(job.storage);
+    if (!input) {
+      return false;
+    }
+    job.input = *input;
+    job.number = next_number_++;
+    return true;
+  }
+
+  [[nodiscard]] int read_error() const {
+    return parts_ != nullptr ? parts_->read_error() : reader_.read_error();
+  }
+
+ private:
+  ChunkReader& reader_;
+  FileChunks* parts_;
+  std::mutex mutex_;  // held while the reader reads a chunk and numbers it
+  std::uint64_t next_number_ = 0;
+};
+
 // A stream read, answered and written by several threads, each of them doing all three: a
 // thread reads the next chunk, answers it and writes its answers once those before them are
 // written. Where they are not, it leaves its answers to the thread that writes those, which
@@ -150,10 +190,10 @@ void AnswerInTurn(const AnswerFormatter& formatter, ChunkReader& reader, AnswerW
 // `tail -f log | zorvik-lookup` shows its last line too.
 class SharedStream {
  public:
-  SharedStream(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
+  SharedStream(const AnswerFormatter& formatter, ChunkSource& source, AnswerWriter& writer,
                QueryTextOptions reading, std::size_t most_in_flight)
       : formatter_(formatter),
-        reader_(reader),
+        source_(source),
         writer_(writer),
         reading_(reading),
         answered_(most_in_flight) {}
@@ -162,15 +202,9 @@ class SharedStream {
   // thread failed; each thread of the stream runs this.
   void Run() {
     while (std::unique_ptr<Job> job = Take()) {
-      {
-        const std::lock_guard lock(read_mutex_);
-        const std::optional<std::string_view> input = reader_.Next(job->storage);
-        if (!input) {
-          Stop(nullptr);
-          return;
-        }
-        job->input = *input;
-        job->number = next_read_++;
+      if (!source_.Next(*job)) {
+        Stop(nullptr);
+        return;
       }
       try {
         AnswerChunk(formatter_, job->input, reading_, job->answers);
@@ -266,12 +300,9 @@ class SharedStream {
   }
 
   const AnswerFormatter& formatter_;
-  ChunkReader& reader_;
+  ChunkSource& source_;
   AnswerWriter& writer_;
   QueryTextOptions reading_;
-
-  std::mutex read_mutex_;  // held while a chunk is read and numbered
-  std::uint64_t next_read_ = 0;
 
   std::mutex mutex_;  // for all below
   std::condition_variable room_;
@@ -287,11 +318,11 @@ class SharedStream {
 
 // Reads, answers and writes the chunks on `threads` threads, this one among them, in input
 // order.
-void AnswerOnThreads(const AnswerFormatter& formatter, ChunkReader& reader, AnswerWriter& writer,
+void AnswerOnThreads(const AnswerFormatter& formatter, ChunkSource& source, AnswerWriter& writer,
                      QueryTextOptions reading, unsigned threads) {
   // Bounds the memory: a chunk for each thread to work on and two more, answered while the
   // first in order is still being answered or written.
-  SharedStream stream(formatter, reader, writer, reading, std::size_t{threads} + 2);
+  SharedStream stream(formatter, source, writer, reading, std::size_t{threads} + 2);
   std::vector<std::thread> others;
   for (unsigned i = 1; i < threads; ++i) {
     try {
@@ -325,25 +356,41 @@ int LookUpArguments(const AddressDatabase& database, const std::vector<std::stri
 }
 
 int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams,
-                 unsigned threads) {
+                 unsigned threads, StreamChunks chunks) {
   AnswerWriter writer(streams, Tr("line"));
-  // A cut line keeps two bytes more than an address line may have, so that it is still too
-  // long once a CR at its end is taken off.
-  ChunkReader reader(in, kLongestInputLine + 2, kChunkSize, kFirstChunkSize);
+  ChunkReader reader(in, kLongestKept, chunks.size, chunks.first_size);
   const AnswerFormatter formatter(database, streams.format);
   if (threads == 0) {
     threads = UsableProcessors();
   }
+  int read_error = 0;
   if (threads == 1) {
     AnswerInTurn(formatter, reader, writer, streams.reading);
+    read_error = reader.read_error();
   } else {
-    AnswerOnThreads(formatter, reader, writer, streams.reading, threads);
+#ifdef _WIN32
+    const int descriptor = _fileno(in);
+#else
+    const int descriptor = fileno(in);
+#endif
+    std::optional<FileChunks> parts;
+    if (chunks.regular_files_side_by_side) {
+      if (const auto extent = FileChunks::RegularFileExtent(descriptor)) {
+        parts.emplace(descriptor, *extent, kLongestKept, chunks.size, chunks.first_size);
+      }
+    }
+    ChunkSource source(reader, parts ? &*parts : nullptr);
+    AnswerOnThreads(formatter, source, writer, streams.reading, threads);
+    read_error = source.read_error();
+    if (parts) {
+      parts->Finish();
+    }
   }
-  if (reader.read_error() != 0) {
+  if (read_error != 0) {
     std::fprintf(
         streams.err, Tr("zorvik-lookup: cannot read %s: %s\n"),
         streams.file_name.empty() ? Tr("the input") : std::string(streams.file_name).c_str(),
-        std::strerror(reader.read_error()));
+        std::strerror(read_error));
     writer.Status();
     return kUsageOrDataError;
   }

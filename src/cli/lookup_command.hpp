@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,11 +33,25 @@ struct LookupStreams {
 int LookUpArguments(const AddressDatabase& database, const std::vector<std::string>& addresses,
                     LookupStreams streams, std::size_t numbers_before = 0);
 
+// How LookUpStream cuts its input into chunks. Every choice gives the same answers; tests make
+// the chunks small.
+struct StreamChunks {
+  // The size of the chunks, and of the first of them: its answers, the first written, are ready
+  // a fraction of a millisecond after the open, while the writing of each of the others still
+  // costs little for each byte.
+  std::size_t size = std::size_t{256} << 10;
+  std::size_t first_size = std::size_t{16} << 10;
+  // Whether the threads read a regular file's chunks side by side, each from its own place in
+  // the file (see FileChunks), rather than one after another.
+  bool regular_files_side_by_side = true;
+};
+
 // Looks up one input per line of `in` (LF or CR LF), until the end of the input. Chunks of
 // lines are answered on `threads` threads (0: one for each usable processor) and written in
 // input order, in constant memory: a line over kLongestInputLine bytes is not an address and is
-// never kept whole. What an answering thread throws is thrown again here.
+// never kept whole. What an answering thread throws is thrown again here. A regular file is
+// read up to the size it has when the reading starts, and its offset is left at its end.
 int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams,
-                 unsigned threads = 0);
+                 unsigned threads = 0, StreamChunks chunks = {});
 
 }  // namespace zorvik

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -73,12 +74,12 @@ class LookupCommand : public ::testing::Test {
   };
 
   Run Stream(std::string_view input, OutputFormat format = OutputFormat::kPlain,
-             unsigned threads = 0, QueryTextOptions reading = {}) {
+             unsigned threads = 0, QueryTextOptions reading = {}, StreamChunks chunks = {}) {
     const TempFile in = FileHolding(input);
     const TempFile out = EmptyFile();
     const TempFile err = EmptyFile();
-    const int status =
-        LookUpStream(*database_, in.get(), {out.get(), err.get(), format, reading}, threads);
+    const int status = LookUpStream(*database_, in.get(), {out.get(), err.get(), format, reading},
+                                    threads, chunks);
     return {status, Contents(out.get()), Contents(err.get())};
   }
 
@@ -241,6 +242,70 @@ TEST_F(LookupCommand, LongInputKeepsItsOrderAcrossChunksAndThreads) {
     EXPECT_TRUE(run.out == expected) << threads << " threads";
     EXPECT_EQ(run.err, messages) << threads << " threads";
   }
+}
+
+// Random inputs, of every kind of line, cut into small chunks of random sizes: read from the
+// file side by side on several threads, or one chunk after another, the answers, the messages
+// and the status are those of one thread reading the file through.
+TEST_F(LookupCommand, ChunksReadSideBySideGiveTheAnswersOfOneReader) {
+  const std::string kinds[] = {"8.8.8.8",
+                               "125.58.200.7",
+                               "10.0.0.1",
+                               "2001:200::1",
+                               "AS2497",
+                               "192.0.2.0/30",
+                               "not an address",
+                               "",
+                               "1.2.3",
+                               "8.8.8.8\r",
+                               std::string("a\0b", 3)};
+  std::mt19937 random(23);
+  for (int round = 0; round < 150; ++round) {
+    std::string input;
+    const int line_count = static_cast<int>(random() % 40);
+    for (int i = 0; i < line_count; ++i) {
+      if (random() % 12 == 0) {
+        // Past the longest line, by a little or by several chunks; with a CR inside at times.
+        std::string line(4090 + random() % 9000, 'x');
+        line[random() % line.size()] = random() % 2 == 0 ? '\r' : 'y';
+        input += line;
+      } else {
+        input += kinds[random() % std::size(kinds)];
+      }
+      if (i + 1 < line_count || random() % 2 == 0) {
+        input += random() % 3 == 0 ? "\r\n" : "\n";
+      }
+    }
+    const auto format = static_cast<OutputFormat>(random() % 3);
+    const Run expected = Stream(input, format, 1);
+    StreamChunks chunks;
+    // Smaller than a line at times, or than a long line's kept start.
+    chunks.size = 1 + random() % (random() % 2 == 0 ? 40 : 6000);
+    chunks.first_size = random() % (chunks.size + 1);
+    chunks.regular_files_side_by_side = random() % 4 != 0;
+    const unsigned threads = 2 + random() % 4;
+    const Run run = Stream(input, format, threads, {}, chunks);
+    const std::string how = std::to_string(threads) + " threads, chunks of " +
+                            std::to_string(chunks.size) + " after " +
+                            std::to_string(chunks.first_size) +
+                            (chunks.regular_files_side_by_side ? ", side by side" : "");
+    ASSERT_TRUE(run.out == expected.out) << how << "\n" << run.out.substr(0, 400);
+    ASSERT_EQ(run.err, expected.err) << how;
+    ASSERT_EQ(run.status, expected.status) << how;
+  }
+}
+
+// A file read side by side is read from its offset on, and left at its end: a second stream
+// from the same file has nothing to read, as after a reader that read the file through.
+TEST_F(LookupCommand, AFileIsReadFromItsOffsetAndLeftAtItsEnd) {
+  const TempFile in = FileHolding("10.0.0.1\n8.8.8.8\n");
+  ASSERT_EQ(std::fseek(in.get(), 9, SEEK_SET), 0);
+  const TempFile out = EmptyFile();
+  const TempFile err = EmptyFile();
+  EXPECT_EQ(LookUpStream(*database_, in.get(), {out.get(), err.get()}, 3), kAllAddresses);
+  EXPECT_EQ(LookUpStream(*database_, in.get(), {out.get(), err.get()}, 3), kAllAddresses);
+  EXPECT_EQ(Contents(out.get()), "8.8.8.8\tUS\tUnited States\n");
+  EXPECT_EQ(Contents(err.get()), "");
 }
 
 // A line over 4096 bytes, its line end not counted, is not an address, whether it fits in one
