@@ -44,7 +44,9 @@ std::optional<FileChunks::Extent> FileChunks::RegularFileExtent([[maybe_unused]]
   return std::nullopt;
 #else
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  // A file that gives no size, as the kernel's own files under /proc do, holds only what a read
+  // makes of it: it is read through.
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
     return std::nullopt;
   }
   const off_t at = lseek(descriptor, 0, SEEK_CUR);

@@ -34,7 +34,8 @@ class FileChunks {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
   };
-  // None where the descriptor is not a regular file, or its offset cannot be known.
+  // None where the descriptor is not a regular file, gives no size, or its offset cannot be
+  // known.
   static std::optional<Extent> RegularFileExtent(int descriptor);
 
   FileChunks(int descriptor, Extent extent, std::size_t longest_kept, std::size_t chunk_size,

@@ -32,7 +32,9 @@ using testing::TempFile;
 std::vector<std::string> ChunksOf(std::FILE* file, std::size_t longest_kept, std::size_t chunk_size,
                                   std::size_t first_chunk_size, unsigned threads) {
   const auto extent = FileChunks::RegularFileExtent(fileno(file));
-  EXPECT_TRUE(extent.has_value());
+  if (!extent) {
+    return {};  // an empty file, which is read through instead
+  }
   FileChunks chunks(fileno(file), *extent, longest_kept, chunk_size, first_chunk_size);
   std::mutex mutex;
   std::vector<std::string> by_part;
@@ -122,12 +124,21 @@ TEST(FileChunks, ReadFromTheOffsetToTheSizeAtTheStart) {
   EXPECT_EQ(lseek(fileno(file.get()), 0, SEEK_CUR), 19);
 }
 
-TEST(FileChunks, OnlyRegularFilesAreReadSo) {
+// A pipe, and a file that gives no size, such as the kernel's own, are read through instead.
+TEST(FileChunks, OnlyRegularFilesWithASizeAreReadSo) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   EXPECT_FALSE(FileChunks::RegularFileExtent(ends[0]).has_value());
   close(ends[0]);
   close(ends[1]);
+  const TempFile empty = FileHolding("");
+  EXPECT_FALSE(FileChunks::RegularFileExtent(fileno(empty.get())).has_value());
+#ifdef __linux__
+  std::FILE* status = std::fopen("/proc/self/status", "rb");
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(FileChunks::RegularFileExtent(fileno(status)).has_value());
+  std::fclose(status);
+#endif
 }
 #endif
 
