@@ -379,7 +379,7 @@ void BenchAnswerChunks(benchmark::State& state, Context& context, StreamWay way)
   }
 }
 
-// The whole stream over the address file as the command runs it on every usable processor, its
+// The whole stream over the address file on the threads the command takes by itself, its
 // chunks read side by side or one after another, the answers thrown away so that the reading
 // and answering are what is timed.
 void BenchLookUpStream(benchmark::State& state, Context& context, bool side_by_side) {

@@ -32,6 +32,10 @@ namespace {
 
 // The most batches of answers written in one call.
 constexpr std::size_t kMostWrittenTogether = 16;
+// The most threads a stream takes by itself. The one writer keeps up with the answers of three
+// or four answering threads; on 15 processors, 8 threads were as fast as 15 at their best and
+// faster in the median, where more only contended with the writer for memory.
+constexpr unsigned kMostStreamThreads = 8;
 // A cut line keeps two bytes more than an address line may have, so that it is still too long
 // once a CR at its end is taken off.
 constexpr std::size_t kLongestKept = kLongestInputLine + 2;
@@ -361,7 +365,7 @@ int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams s
   ChunkReader reader(in, kLongestKept, chunks.size, chunks.first_size);
   const AnswerFormatter formatter(database, streams.format);
   if (threads == 0) {
-    threads = UsableProcessors();
+    threads = std::min(UsableProcessors(), kMostStreamThreads);
   }
   int read_error = 0;
   if (threads == 1) {

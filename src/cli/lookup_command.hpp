@@ -47,8 +47,8 @@ struct StreamChunks {
 };
 
 // Looks up one input per line of `in` (LF or CR LF), until the end of the input. Chunks of
-// lines are answered on `threads` threads (0: one for each usable processor) and written in
-// input order, in constant memory: a line over kLongestInputLine bytes is not an address and is
+// lines are answered on `threads` threads (0: one for each usable processor, up to 8) and written
+// in input order, in constant memory: a line over kLongestInputLine bytes is not an address and is
 // never kept whole. What an answering thread throws is thrown again here. A regular file is
 // read up to the size it has when the reading starts, and its offset is left at its end.
 int LookUpStream(const AddressDatabase& database, std::FILE* in, LookupStreams streams,
