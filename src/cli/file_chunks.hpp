@@ -13,8 +13,9 @@ namespace zorvik {
 // place in the file, where ChunkReader's reads go one after another through the file's offset.
 // The file is cut into parts of fixed sizes (the first of `first_chunk_size` bytes, each next
 // one twice the last's, up to `chunk_size`), handed out in order; a chunk holds the lines that
-// start within its part, so each line is in exactly one chunk. A line that runs on past its part
-// by more than `longest_kept` bytes is kept only up to that many, as ChunkReader keeps it.
+// start within its part, so each line is in exactly one chunk. A part is read with the
+// `longest_kept` + 1 bytes after it; its last line, where it runs on past those, is kept only by
+// its first `longest_kept` bytes, as ChunkReader keeps a long line.
 //
 // The file is read from the descriptor's offset to its size when the reading starts, so that
 // bytes added to it meanwhile are not read, and the answers are those of the file at one time;
@@ -45,8 +46,9 @@ class FileChunks {
   Part Take();
 
   // The lines that start within `part`, held in `storage` (whose bytes before them are of no
-  // use), possibly none; only a chunk at the end of the file can end without a line end.
-  // Nothing once the part starts at or past the end of the file, or after a read error.
+  // use), possibly none. Only a chunk at the end of the file, or one that ends in a long line's
+  // kept start, can end without a line end. Nothing once the part starts at or past the end of
+  // the file, or after a read error.
   std::optional<std::string_view> Read(const Part& part, std::string& storage);
 
   // Leaves the descriptor's offset at the end of the bytes read.
