@@ -51,7 +51,9 @@ class FileChunks {
   // the file, or after a read error.
   std::optional<std::string_view> Read(const Part& part, std::string& storage);
 
-  // Leaves the descriptor's offset at the end of the bytes read.
+  // Leaves the descriptor's offset at the end of the file as it was read: its size at the start,
+  // or where a read found it cut. A stream that ends early (its output closed) leaves it there
+  // too.
   void Finish();
 
   // The error of a failed read, or 0.
