@@ -14,9 +14,6 @@ namespace zorvik {
 #ifdef __linux__
 namespace {
 
-// Huge pages of 2 MiB, as on x86-64 (elsewhere the mapping is only aligned more than it needs).
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 // The bytes from `at` to the next huge page's boundary, none when it lies on one.
 std::size_t BytesToHugePage(const void* at) {
   return (kHugePage - reinterpret_cast<std::uintptr_t>(at) % kHugePage) % kHugePage;

@@ -13,6 +13,9 @@
 
 namespace zorvik {
 
+// Huge pages of 2 MiB, as on x86-64 (elsewhere the memory is only aligned more than it needs).
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 // Memory for an array that is built once and then only read: on Linux a mapping of its own,
 // starting on a 2 MiB boundary and advised to take huge pages; elsewhere plain `new`. A page
 // written for the first time costs a fault, a few microseconds each in 4 KiB pages on a
@@ -39,7 +42,7 @@ void AdviseHugePages(void* bytes, std::size_t size);
 template <typename T>
 struct FreshAllocator {
   using value_type = T;
-  static constexpr std::size_t kFreshFrom = std::size_t{2} << 20;
+  static constexpr std::size_t kFreshFrom = kHugePage;
 
   FreshAllocator() = default;
   template <typename U>

@@ -11,8 +11,6 @@
 namespace zorvik {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 // Every byte asked for can be written and read back, at sizes on both sides of the page and
 // huge-page boundaries where the mapping's length is rounded; on Linux it starts on a huge page.
 TEST(FreshMemory, HoldsEveryByteAskedForWhateverTheSize) {
